@@ -1,0 +1,34 @@
+// A shell plugin: a named family of page commands ("plugin:NAME|command"). The Shell core
+// checks the capability before it asks a plugin, and owns the refusal texts; a plugin answers
+// std::nullopt for a command it does not have (the Shell then answers "Command X not found").
+//
+// Threads: call() runs on a worker of the shell's pool; plugins guard their own state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/json.hh"
+#include "lib/result.hh"
+
+namespace zelvora::shell {
+
+// Who is calling: the window label and, for the event plugin, the page connection that owns the
+// callbacks (one per web view or per loopback page).
+struct Caller {
+  std::string window_label = "main";
+  std::string page_id;
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // Script injected into every page before its own scripts (may be empty).
+  virtual std::string init_script() const { return {}; }
+  virtual std::optional<Result<Json>> call(std::string_view command, const Json& args,
+                                           const Caller& caller) = 0;
+};
+
+}  // namespace zelvora::shell

@@ -1,0 +1,32 @@
+import { invokeCommand } from '../bridge'
+import type { BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
+
+/** A database opened through the shell's SQL plugin; every operation is one bridge call. */
+export class SqlDatabase {
+  constructor(readonly url: string) {}
+
+  static async load(url: string): Promise<SqlDatabase> {
+    const name = await invokeCommand<string>('plugin:sql|load', { db: url })
+    return new SqlDatabase(name ?? url)
+  }
+
+  execute(query: string, values: SqlValue[] = []): Promise<ExecuteResult> {
+    return invokeCommand<ExecuteResult>('plugin:sql|execute', { db: this.url, query, values })
+  }
+
+  select<T = Record<string, unknown>>(query: string, values: SqlValue[] = []): Promise<T[]> {
+    return invokeCommand<T[]>('plugin:sql|select', { db: this.url, query, values })
+  }
+
+  /** Runs every statement in one transaction: all are stored, or none and the first error rejects. */
+  batch(statements: BatchStatement[]): Promise<ExecuteResult[]> {
+    return invokeCommand<ExecuteResult[]>('plugin:sql|batch', {
+      db: this.url,
+      statements: statements.map((s) => ({ query: s.query, values: s.values ?? [] })),
+    })
+  }
+
+  close(): Promise<void> {
+    return invokeCommand<void>('plugin:sql|close', { db: this.url })
+  }
+}
