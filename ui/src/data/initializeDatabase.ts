@@ -1,0 +1,72 @@
+// The start-up schema step: brings any file, new or written by an older build, to the current
+// schema. Every statement is idempotent, so a step cut short (locked file, full disk) is simply
+// run again from the top at the next start.
+import { getDatabase } from './database'
+import type { SqlDatabase } from './sqlClient'
+import { TABLES, type TableName } from './schema/tables'
+import { DEBT_INDEXES, LATE_INDEXES, createIndexStatements } from './schema/indexes'
+import { DEBT_PAYMENT_TRIGGERS } from './schema/triggers'
+import {
+  addPricesIncludeTaxColumn,
+  addProjectLinkColumns,
+  addSaleOrderNumberColumn,
+  addSaleZatcaColumns,
+} from './schema/migrations'
+import { seedDatabase } from './schema/seeds'
+
+export {
+  addPricesIncludeTaxColumn,
+  addProjectLinkColumns,
+  addSaleOrderNumberColumn,
+  addSaleZatcaColumns,
+} from './schema/migrations'
+
+async function run(database: SqlDatabase, statements: readonly string[]): Promise<void> {
+  for (const statement of statements) await database.execute(statement, [])
+}
+
+function tables(...names: TableName[]): string[] {
+  return names.map((name) => TABLES[name])
+}
+
+/**
+ * Creates every missing table, trigger and index, adds the columns older files lack, and writes
+ * the seed rows. Rejects with the first failing statement's error text; what ran before stays.
+ */
+export async function initializeDatabase(): Promise<void> {
+  const database = await getDatabase()
+
+  await run(database, tables(
+    'app_settings', 'auth_session', 'local_users', 'categories', 'warehouses', 'customers',
+    'units', 'products', 'product_warehouses', 'sales',
+  ))
+  await addSaleOrderNumberColumn(database)
+  await addSaleZatcaColumns(database)
+
+  await run(database, tables('debts', 'debt_payments'))
+  await run(database, createIndexStatements(DEBT_INDEXES))
+  await run(database, tables('held_orders', 'sale_items'))
+  await addProjectLinkColumns(database)
+
+  await run(database, tables(
+    'kitchen_stations', 'kitchen_category_stations', 'kitchen_orders', 'kitchen_order_items',
+    'projects', 'project_items', 'project_certificates', 'project_certificate_items',
+    'project_payments', 'project_subcontracts', 'subcontractor_certificates', 'project_documents',
+    'suppliers', 'purchases', 'purchase_items', 'expenses',
+  ))
+  // Second pass: purchases, purchase_items and expenses exist only now on a new file.
+  await addProjectLinkColumns(database)
+
+  await run(database, tables(
+    'sale_returns', 'sale_return_items', 'credit_notes', 'debit_notes', 'debit_note_items',
+    'shifts', 'cash_movements', 'sale_payments', 'taxes',
+  ))
+  await run(database, Object.values(DEBT_PAYMENT_TRIGGERS))
+  await run(database, tables('document_sequences', 'business_settings'))
+  await addPricesIncludeTaxColumn(database)
+  await run(database, tables('backup_history', 'audit_logs'))
+
+  await seedDatabase(database)
+  await run(database, createIndexStatements(LATE_INDEXES))
+  console.log('SQLite database initialized')
+}

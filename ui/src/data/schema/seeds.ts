@@ -1,0 +1,130 @@
+// Rows the system needs from its first minute. Each seed tests for an empty table or uses
+// INSERT OR IGNORE, so running it again never overwrites what the user changed.
+import type { SqlDatabase } from '../sqlClient'
+import { nowIso } from '../helpers'
+
+const MAIN_WAREHOUSE = { id: 1, name: 'المستودع الرئيسي' }
+const GENERAL_CATEGORY = { id: 1, name: 'عام' }
+const PIECE_UNIT = { id: 1, name: 'قطعة', unit_name: 'قطعة', code: 'pcs', unit_code: 'pcs' }
+
+export const VAT_TAX_NAME = 'ضريبة القيمة المضافة'
+
+/** The counters written at start-up, in their order. */
+export const SEEDED_SEQUENCES: ReadonlyArray<readonly [type: string, prefix: string]> = [
+  ['sale', 'INV'],
+  ['purchase', 'PUR'],
+  ['return', 'RET'],
+  ['expense', 'EXP'],
+  ['credit_note', 'CRN'],
+  ['debit_note', 'DBN'],
+  ['debt', 'DBT'],
+  ['project', 'PRJ'],
+]
+
+async function isEmpty(database: SqlDatabase, table: string): Promise<boolean> {
+  const rows = await database.select(`SELECT 1 AS found FROM ${table} LIMIT 1`, [])
+  return rows.length === 0
+}
+
+async function seedCatalogue(database: SqlDatabase): Promise<void> {
+  if (await isEmpty(database, 'warehouses')) {
+    await database.execute(
+      'INSERT INTO warehouses (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
+      [MAIN_WAREHOUSE.id, MAIN_WAREHOUSE.name, JSON.stringify(MAIN_WAREHOUSE), nowIso()],
+    )
+    console.log('Offline default warehouse created')
+  }
+  if (await isEmpty(database, 'categories')) {
+    await database.execute(
+      'INSERT INTO categories (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
+      [GENERAL_CATEGORY.id, GENERAL_CATEGORY.name, JSON.stringify(GENERAL_CATEGORY), nowIso()],
+    )
+    console.log('Offline default category created')
+  }
+  if (await isEmpty(database, 'units')) {
+    await database.execute(
+      'INSERT INTO units (id, name, code, payload, updated_at) VALUES (?, ?, ?, ?, ?)',
+      [PIECE_UNIT.id, PIECE_UNIT.name, PIECE_UNIT.code, JSON.stringify(PIECE_UNIT), nowIso()],
+    )
+    console.log('Offline default unit created')
+  }
+}
+
+function parsePayload(text: unknown): Record<string, unknown> {
+  if (typeof text !== 'string' || text === '') return {}
+  try {
+    const value: unknown = JSON.parse(text)
+    return value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {}
+  } catch {
+    return {}
+  }
+}
+
+function finiteOr(value: unknown, fallback: number): number {
+  const n = Number(value)
+  return Number.isFinite(n) ? n : fallback
+}
+
+interface ProductPayloadRow {
+  id: number
+  payload: string | null
+}
+
+// Old product records kept their opening stock in the payload; product_warehouses is the stock
+// of record now. A payload figure that is not a number counts as missing rather than stopping
+// start-up on every launch.
+async function migrateLegacyStock(database: SqlDatabase): Promise<void> {
+  const products = await database.select<ProductPayloadRow>('SELECT id, payload FROM products', [])
+  for (const product of products) {
+    const payload = parsePayload(product.payload)
+    const stockRows = await database.select(
+      'SELECT 1 AS found FROM product_warehouses WHERE product_id = ? LIMIT 1',
+      [product.id],
+    )
+    if (stockRows.length > 0) continue
+    const warehouseId = finiteOr(payload.warehouse_id, 0)
+    if (warehouseId === 0) continue
+    const quantity = finiteOr(payload.stock ?? payload.qty ?? 0, 0)
+    const now = nowIso()
+    await database.execute(
+      `INSERT OR IGNORE INTO product_warehouses
+         (product_id, warehouse_id, quantity, created_at, updated_at)
+       VALUES (?, ?, ?, ?, ?)`,
+      [product.id, warehouseId, quantity, now, now],
+    )
+    console.log('Offline legacy product stock migrated:', {
+      product_id: product.id,
+      warehouse_id: warehouseId,
+      quantity,
+    })
+  }
+}
+
+async function seedSettingsAndCounters(database: SqlDatabase): Promise<void> {
+  const now = nowIso()
+  await database.execute(
+    `INSERT OR IGNORE INTO taxes (id, name, rate, is_default, is_active, created_at, updated_at)
+     VALUES (1, ?, 15, 1, 1, ?, ?)`,
+    [VAT_TAX_NAME, now, now],
+  )
+  await database.execute(
+    `INSERT OR IGNORE INTO business_settings
+       (id, business_name, country, currency, vat_enabled, default_tax_rate, created_at, updated_at)
+     VALUES (1, 'ZELVORA POS', 'SA', 'SAR', 1, 15, ?, ?)`,
+    [now, now],
+  )
+  for (const [documentType, prefix] of SEEDED_SEQUENCES) {
+    await database.execute(
+      `INSERT OR IGNORE INTO document_sequences (document_type, prefix, next_number, padding, updated_at)
+       VALUES (?, ?, 1, 6, ?)`,
+      [documentType, prefix, now],
+    )
+  }
+}
+
+/** Writes every seed, in the start-up order. */
+export async function seedDatabase(database: SqlDatabase): Promise<void> {
+  await seedCatalogue(database)
+  await migrateLegacyStock(database)
+  await seedSettingsAndCounters(database)
+}
