@@ -33,6 +33,12 @@ class ArgReader {
   std::vector<std::uint8_t> bytes(std::string_view key) const;
 
  private:
+  std::string prefix(std::string_view key) const;
+  // The value of a required key; throws the missing-key text when absent.
+  const Json& required(std::string_view key) const;
+  // The value of an optional key; nullptr when missing or null.
+  const Json* optional(std::string_view key) const;
+
   const Json& args_;
   std::string command_;
 };
