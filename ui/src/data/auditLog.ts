@@ -1,0 +1,72 @@
+// The audit trail. Auditing never stands in the way of the work it records: an entry that cannot
+// be written is logged to the console and dropped, and the caller carries on.
+import { getDatabase } from './database'
+import { nowIso, toJsonText, trimOrNull } from './helpers'
+
+export { toJsonText } from './helpers'
+
+export interface AuditEntry {
+  user_id?: number | string | null
+  action: string
+  entity_type: string
+  entity_id?: unknown
+  old_values?: unknown
+  new_values?: unknown
+  description?: string | null
+}
+
+function isAbsent(value: unknown): value is null | undefined {
+  return value === null || value === undefined
+}
+
+function userIdOf(value: unknown): number | null {
+  if (isAbsent(value)) return null
+  const n = Number(value)
+  return Number.isFinite(n) ? n : null
+}
+
+function requiredText(value: unknown): string {
+  return isAbsent(value) ? '' : String(value).trim()
+}
+
+/**
+ * Writes one audit row after the change it records; answers the new row id, or null when the
+ * entry was skipped (no action or entity type) or could not be written. Never rejects.
+ */
+export async function writeAuditLog(entry: AuditEntry): Promise<number | null> {
+  try {
+    const db = await getDatabase()
+    const action = requiredText(entry.action)
+    const entityType = requiredText(entry.entity_type)
+    if (action === '') {
+      console.warn('Audit skipped: action missing')
+      return null
+    }
+    if (entityType === '') {
+      console.warn('Audit skipped: entity_type missing')
+      return null
+    }
+    const entityId = isAbsent(entry.entity_id) ? null : String(entry.entity_id)
+    const result = await db.execute(
+      `INSERT INTO audit_logs
+         (user_id, action, entity_type, entity_id, old_values, new_values, description, created_at)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+      [
+        userIdOf(entry.user_id),
+        action,
+        entityType,
+        entityId,
+        toJsonText(entry.old_values),
+        toJsonText(entry.new_values),
+        trimOrNull(entry.description),
+        nowIso(),
+      ],
+    )
+    console.log('Audit log created:', { action, entity_type: entityType, entity_id: entityId })
+    const id = Number(result?.lastInsertId ?? 0)
+    return Number.isFinite(id) && id !== 0 ? id : null
+  } catch (error) {
+    console.warn('Create audit log failed:', error)
+    return null
+  }
+}
