@@ -15,10 +15,12 @@
 namespace zelvora::shell {
 
 // Who is calling: the window label and, for the event plugin, the page connection that owns the
-// callbacks (one per web view or per loopback page).
+// callbacks (one per web view or per loopback page). `own_page` is false when the window shows a
+// page that the application did not serve itself; such a page may call nothing.
 struct Caller {
   std::string window_label = "main";
   std::string page_id;
+  bool own_page = true;
 };
 
 class Plugin {

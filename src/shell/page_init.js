@@ -1,0 +1,109 @@
+function zelvoraInstallShell(boot) {
+  'use strict';
+  if (window.__ZELVORA__) return;
+
+  var callbacks = new Map();
+  var nextCallback = 1;
+
+  function transformCallback(callback, once) {
+    var id = nextCallback++;
+    callbacks.set(id, { fn: callback, once: !!once });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  // Native side -> page: one event object for one page callback.
+  function deliver(handler, event) {
+    var entry = callbacks.get(handler);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(handler);
+    try {
+      entry.fn(event);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+
+  // The rejection the page sees is the error text itself, never an Error object.
+  function errorText(error) {
+    if (typeof error === 'string') return error;
+    if (error && typeof error.message === 'string') return error.message;
+    return String(error);
+  }
+
+  var invoke;
+  if (boot.transport === 'window') {
+    invoke = function (cmd, args) {
+      var message = JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args });
+      return window.webkit.messageHandlers.zelvora.postMessage(message).then(
+        function (answer) { return answer === undefined || answer === null ? null : JSON.parse(answer); },
+        function (error) { throw errorText(error); });
+    };
+  } else {
+    // Loopback: the token comes with the first address and lives in this tab's session only.
+    var TOKEN_KEY = 'zelvora_bridge_token';
+    var here = new URL(window.location.href);
+    var token = here.searchParams.get('token');
+    if (token) {
+      window.sessionStorage.setItem(TOKEN_KEY, token);
+      here.searchParams.delete('token');
+      window.history.replaceState(window.history.state, '', here.pathname + here.search + here.hash);
+    } else {
+      token = window.sessionStorage.getItem(TOKEN_KEY) || '';
+    }
+    var pageId = (window.crypto && window.crypto.randomUUID)
+      ? window.crypto.randomUUID()
+      : String(Date.now()) + '-' + String(Math.random()).slice(2);
+
+    // Calls wait for the event stream, so a listen answered before it was open cannot miss events.
+    var streamOpen = new Promise(function (resolve) {
+      var source = new EventSource('/events?token=' + encodeURIComponent(token) +
+        '&page=' + encodeURIComponent(pageId));
+      source.onopen = function () { resolve(); };
+      source.onmessage = function (message) {
+        var data;
+        try { data = JSON.parse(message.data); } catch (e) { return; }
+        deliver(data.handler, { event: data.event, id: data.id, payload: data.payload });
+      };
+    });
+
+    invoke = function (cmd, args) {
+      var body = JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args });
+      return streamOpen.then(function () {
+        return fetch('/ipc', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Zelvora-Token': token, 'X-Zelvora-Page': pageId },
+          body: body,
+        });
+      }).then(function (response) {
+        if (!response.ok) {
+          return response.text().then(function (text) { throw text || ('HTTP ' + response.status); });
+        }
+        return response.json().then(function (reply) {
+          if (reply.ok) return reply.value === undefined ? null : reply.value;
+          throw reply.error;
+        });
+      }, function (error) { throw errorText(error); });
+    };
+  }
+
+  var shell = {
+    invoke: function (cmd, args, _options) { return invoke(cmd, args); },
+    transformCallback: transformCallback,
+    unregisterCallback: unregisterCallback,
+    platform: boot.platform,
+    serverApiBase: boot.serverApiBase,
+  };
+  Object.defineProperty(shell, '__deliver', { value: deliver, enumerable: false });
+  Object.defineProperty(window, '__ZELVORA__', { value: Object.freeze(shell), enumerable: false, configurable: true });
+
+  if (boot.selfTest) {
+    shell.invoke('plugin:event|listen', { event: 'zelvora://self-test', target: { kind: 'Any' }, handler: transformCallback(function (e) { console.log('ZELVORA self-test event ' + JSON.stringify(e.payload)); }, false) })
+      .then(function () { return shell.invoke('zelvora_self_test_unknown', {}); })
+      .catch(function (text) { console.log('ZELVORA self-test rejected ' + JSON.stringify(text)); })
+      .then(function () { return shell.invoke('plugin:event|emit', { event: 'zelvora://self-test', payload: { ok: true } }); });
+  }
+}

@@ -1,0 +1,96 @@
+// The Shell core shared by both transports (the window and the loopback server): one funnel for
+// page calls, the plugin registry, the one managed TerminalState, the AppHandle, and the page
+// script that every page gets before its own.
+//
+// Shell::call routes a name:
+//   "plugin:FAMILY|CMD" -> capability check -> the plugin named FAMILY -> its command;
+//   anything else       -> the application's command handler (invoke_handler).
+// Every refusal text is written here, once.
+//
+// Threads: call() may run on any thread (the transports run it on the worker pool); the registry
+// is fixed once the Shell is built. AppHandle::emit may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_handle.hh"
+#include "lib/command_table.hh"
+#include "lib/json.hh"
+#include "lib/result.hh"
+#include "shell/plugin.hh"
+#include "shell/plugins/event_plugin.hh"
+#include "shell/worker_pool.hh"
+#include "terminal/terminal_state.hh"
+
+namespace zelvora::shell {
+
+// The application's command handler: false when `name` is none of its commands (nothing was
+// answered), true with `answer` set otherwise.
+using InvokeHandler = std::function<bool(std::string_view name, const Json& args,
+                                         CommandContext& ctx, std::optional<Result<Json>>& answer)>;
+
+// Which transport a page script is made for.
+enum class PageTransport { window, loopback };
+
+struct ShellParts {
+  std::filesystem::path data_dir;
+  std::string server_api_base;
+  std::string platform = "linux";
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  std::unique_ptr<terminal::TerminalState> terminal_state;  // a fresh one when null
+  InvokeHandler handler;                                    // answers nothing when empty
+  unsigned worker_threads = 4;
+};
+
+class Shell {
+ public:
+  explicit Shell(ShellParts parts);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // One page call. Fails with:
+  //   "Command NAME not allowed by ACL"  the capability refuses a plugin command for the caller's
+  //                                      window, or the caller's page is not the application's own;
+  //   "plugin FAMILY not found"          the capability allows it but no such plugin is registered;
+  //   "Command NAME not found"           the plugin or the application has no such command;
+  // or with the command's own error text.
+  Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
+
+  // The script that installs window.__ZELVORA__ for `transport`, followed by every plugin's
+  // init script in registration order.
+  std::string page_script(PageTransport transport) const;
+
+  AppHandle& app() { return app_; }
+  terminal::TerminalState& terminal_state() { return *terminal_state_; }
+  EventPlugin& events() { return *events_; }
+  WorkerPool& workers() { return workers_; }
+  const std::string& server_api_base() const { return server_api_base_; }
+  const std::string& platform() const { return platform_; }
+
+ private:
+  Result<Json> call_plugin(const Caller& caller, std::string_view name, const Json& args);
+  Result<Json> call_application(std::string_view name, const Json& args);
+  Plugin* find_plugin(std::string_view family) const;
+
+  std::string server_api_base_;
+  std::string platform_;
+  std::unique_ptr<terminal::TerminalState> terminal_state_;
+  AppHandle app_;
+  InvokeHandler handler_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  EventPlugin* events_ = nullptr;
+  WorkerPool workers_;
+};
+
+// The text of the interface script itself (embedded from page_init.js at build time).
+std::string_view page_interface_script();
+
+}  // namespace zelvora::shell
