@@ -1,0 +1,18 @@
+// Small UTF-8 helpers for port names and reply bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelvora::terminal {
+
+// `text` without leading and trailing Unicode white space (tabs, line breaks, spaces, no-break
+// and ideographic spaces...). Bytes that are not valid UTF-8 are kept as they are.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+// `bytes` read as UTF-8; each ill-formed sequence (its longest valid prefix) becomes one U+FFFD.
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
+
+}  // namespace zelvora::terminal
