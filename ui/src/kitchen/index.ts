@@ -1,0 +1,5 @@
+export * from './types'
+export { newPrefixedId } from './ids'
+export * from './stations'
+export * from './orders'
+export { deriveOrderStatus, stampsAfterMove } from './itemStatus'

@@ -1,0 +1,146 @@
+// Stores a finished sale: its reference, the day's order number, the stock check of every line,
+// then the sales row, its lines and the stock decrements written together (all or nothing), then
+// the kitchen order. The reference is drawn before any check, so a refused sale leaves a gap.
+// A sale writes no cash movement, no sale_payments row and no audit row.
+import { getDatabase } from '../data/database'
+import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { nextDocumentNumber } from '../data/documentNumbers'
+import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
+import { createKitchenOrderForSale } from '../kitchen/orders'
+import { nextDailyOrderNumber } from './dailyNumbers'
+import { kitchenOrderRequest } from './saleKitchen'
+import { checkSaleLines, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
+import { ensureSaleProjectColumns } from './saleProjectColumns'
+import type { CreateSaleRequest, LocalSaleRow, SalePayload } from './saleTypes'
+import { finiteOr, finiteOrNull, textOrNull, type JsonRecord } from './values'
+
+export const PROJECT_NOT_FOUND = 'المشروع المحدد غير موجود'
+export const WAREHOUSE_MISSING = 'المستودع غير محدد'
+
+// The project named by the payload, checked; null when none is named.
+async function checkedProjectId(value: unknown): Promise<string | null> {
+  const projectId = trimOrNull(value)
+  if (projectId === null) return null
+  const db = await getDatabase()
+  const rows = await db.select('SELECT id FROM projects WHERE id = ? LIMIT 1', [projectId])
+  if (rows.length === 0) throw new Error(PROJECT_NOT_FOUND)
+  return projectId
+}
+
+// A customer id of 0, null, "" or no number stores null.
+function customerIdOf(value: unknown): number | null {
+  const id = finiteOrNull(value)
+  return id === null || id === 0 || value === '' ? null : id
+}
+
+interface SaleHeader {
+  saleId: string
+  request: CreateSaleRequest
+  stored: JsonRecord
+  warehouseId: number
+  projectId: string | null
+  orderNumber: number
+  at: string
+}
+
+function saleInsert(h: SaleHeader): BatchStatement {
+  const p = h.request.payload
+  return sqlStatement(
+    `INSERT INTO sales (id, server_id, tenant_id, domain, warehouse_id, customer_id, project_id,
+       order_number, total_qty, total_price, grand_total, paid_amount, payment_mode,
+       payment_status, sale_status, payment_note, payload, sync_status, zatca_status, zatca_qr,
+       zatca_response, zatca_invoice_hash, zatca_icv, zatca_submitted_at, zatca_last_error,
+       created_at, updated_at, synced_at)
+     VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'synced', 'not_required',
+       NULL, NULL, NULL, NULL, NULL, NULL, ?, ?, ?)`,
+    [h.saleId, textOrNull(h.request.tenant_id), textOrNull(h.request.domain), h.warehouseId,
+      customerIdOf(p.customer_id), h.projectId, h.orderNumber, finiteOr(p.total_qty, 0),
+      finiteOr(p.total_price, 0), finiteOr(p.grand_total, 0), finiteOr(p.paid_amount, 0),
+      textOrNull(p.payment_mode), finiteOr(p.payment_status, 0), finiteOr(p.sale_status, 0),
+      textOrNull(p.payment_note), JSON.stringify(h.stored), h.at, h.at, h.at],
+  )
+}
+
+// The sales row, its lines in cart order and the stock decrements, in one atomic batch.
+async function storeSale(h: SaleHeader, lines: SaleLine[]): Promise<void> {
+  const payload = h.request.payload
+  await writeAllOrNothing([
+    saleInsert(h),
+    ...lines.map((line) => saleItemInsert(h.saleId, payload, line, h.at)),
+    ...lines.flatMap((line) => stockDecrement(line, h.warehouseId, h.at) ?? []),
+  ])
+  for (const line of lines) {
+    if (line.isService || line.stockBefore === null) continue
+    console.log('Offline stock deducted:', {
+      product_id: line.productId,
+      warehouse_id: h.warehouseId,
+      quantity: line.quantity,
+      before: line.stockBefore,
+      after: line.stockBefore - line.quantity,
+    })
+  }
+}
+
+// A kitchen failure never undoes the sale: it is logged and the sale goes on.
+async function sendToKitchen(h: SaleHeader, reference: string): Promise<void> {
+  try {
+    const order = await createKitchenOrderForSale(
+      kitchenOrderRequest(h.saleId, h.request.payload, h.orderNumber, reference),
+    )
+    if (order === null) console.log('Kitchen order not required:', h.saleId)
+  } catch (error) {
+    console.error('Kitchen order creation failed:', error)
+  }
+}
+
+/**
+ * Stores one finished sale and answers its id. The caller's payload is left unchanged; the stored
+ * copy adds `local_sale_id`, `reference_no` and (when it had to be computed) `order_number`.
+ * Fails with PROJECT_NOT_FOUND, WAREHOUSE_MISSING, a line's refusal (see checkSaleLines), the
+ * numbering's error or the failing statement's error; then no sales row, line or stock change
+ * is stored, and the drawn reference stays unused.
+ */
+export async function createLocalSale(request: CreateSaleRequest): Promise<string> {
+  const db = await getDatabase()
+  await ensureSaleProjectColumns(db)
+  const saleId = newLocalId()
+  const at = nowIso()
+  const reference = await nextDocumentNumber('sale')
+  const payload: SalePayload = request.payload ?? {}
+  const stored: JsonRecord = { ...payload, local_sale_id: saleId }
+  if (reference) stored.reference_no = reference
+
+  const projectId = await checkedProjectId(payload.project_id)
+  const warehouseId = Number(payload.warehouse_id)
+  let orderNumber = Number(payload.order_number ?? 0)
+  if (!Number.isFinite(orderNumber) || orderNumber <= 0) {
+    orderNumber = await nextDailyOrderNumber()
+    stored.order_number = orderNumber
+  }
+  const header: SaleHeader = { saleId, request, stored, warehouseId, projectId, orderNumber, at }
+
+  try {
+    if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
+    const lines = await checkSaleLines(payload, warehouseId)
+    await storeSale(header, lines)
+  } catch (error) {
+    console.error('Create local sale database error:', error)
+    throw error
+  }
+
+  await sendToKitchen(header, reference)
+  console.log('Local sale created:', {
+    id: saleId,
+    reference_no: reference,
+    order_number: orderNumber,
+    order_type: payload.order_type ?? 'takeaway',
+  })
+  return saleId
+}
+
+/** The whole sales row, or null. */
+export async function getLocalSale(saleId: string): Promise<LocalSaleRow | null> {
+  const db = await getDatabase()
+  const rows = await db.select<LocalSaleRow>('SELECT * FROM sales WHERE id = ? LIMIT 1', [saleId])
+  return rows[0] ?? null
+}
