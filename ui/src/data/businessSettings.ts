@@ -217,6 +217,7 @@ function updateRowStatement(next: BusinessSettings) {
 }
 
 // The default tax row follows the rate; when none is left, a new one takes the next free id.
+// The guard sits outside the MAX subquery: an aggregate always yields a row.
 function taxRowStatements(rate: number, now: string) {
   return [
     sqlStatement(
@@ -226,7 +227,7 @@ function taxRowStatements(rate: number, now: string) {
     ),
     sqlStatement(
       `INSERT INTO taxes (id, name, rate, is_default, is_active, created_at, updated_at)
-       SELECT COALESCE(MAX(id), 0) + 1, ?, ?, 1, 1, ?, ? FROM taxes
+       SELECT next_id, ?, ?, 1, 1, ?, ? FROM (SELECT COALESCE(MAX(id), 0) + 1 AS next_id FROM taxes)
        WHERE NOT EXISTS (SELECT 1 FROM taxes WHERE is_default = 1)`,
       [VAT_TAX_NAME, rate, now, now],
     ),
