@@ -112,3 +112,14 @@ export interface LocalSaleRow {
   updated_at: string
   synced_at: string | null
 }
+
+/** One product in the sale screen's cart (also an element of a held order's cart). */
+export interface CartLine {
+  /** Every key of the catalogue product rides along. */
+  [key: string]: unknown
+  price: number
+  quantity: number
+  kitchen_note: string
+  warehouse_id: number
+  warehouse_stock: number
+}
