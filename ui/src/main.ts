@@ -1,5 +1,7 @@
-import { createApp, h } from 'vue'
+// Entry of the page. The catalogue module is loaded first, so the saved language has set the
+// document's lang and dir before anything else runs.
+import './frame/i18n/appI18n'
+import './frame/styles/app.css'
+import { bootstrapApp } from './frame/bootstrap'
 
-// Minimal page until the application frame lands.
-createApp({ render: () => h('h1', 'ZELVORA POS') }).mount('#app')
-console.log('ZELVORA POS mounted')
+void bootstrapApp()

@@ -1,7 +1,7 @@
 // The one language switch of the page: both catalogues, the current language, and the
 // document's lang/dir. Loading this module already applies the saved language, so the page
 // turns right-to-left or left-to-right before anything is mounted.
-import { createI18n, type MessageCompiler } from 'vue-i18n'
+import { createI18n, type MessageCompiler, type MessageContext } from 'vue-i18n'
 import { arMessages, enMessages } from './catalogues'
 
 export type AppLocale = 'ar' | 'en'
@@ -14,7 +14,7 @@ const PLACEHOLDER = /\{(\w+)\}/g
 // in ordinary texts (an e-mail, a separator) as links and plural forms.
 const plainTextCompiler: MessageCompiler = (message) => {
   const text = typeof message === 'string' ? message : ''
-  return (ctx) =>
+  return (ctx: MessageContext) =>
     text.replace(PLACEHOLDER, (whole, name: string) => {
       const value = ctx.named(name)
       return value === undefined || value === null ? whole : String(value)
