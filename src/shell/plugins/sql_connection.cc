@@ -1,0 +1,258 @@
+// The SQL plugin's one SQLite file: the connection, statement binding and row conversion.
+#include "shell/plugins/sql_connection.hh"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace zelvora::shell {
+
+namespace {
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr const char* kOneStatementOnly =
+    "only one statement per call: the query holds text after its first statement";
+
+Failure sqlite_failure(sqlite3* db) { return fail(sqlite3_errmsg(db)); }
+
+// Runs a fixed statement of our own (settings, transaction control).
+Result<Unit> run_fixed(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite_failure(db);
+  return Unit{};
+}
+
+// True when [from, end) holds nothing but blanks, comments and empty statements.
+bool nothing_but_blanks(sqlite3* db, const char* from, const char* end) {
+  while (from < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(db, from, static_cast<int>(end - from), &raw, &next) != SQLITE_OK) {
+      return false;
+    }
+    StatementPtr extra(raw);
+    if (extra || next == from) return !extra && next == end;
+    from = next;
+  }
+  return true;
+}
+
+// Prepares the one statement of `query`. Fails with SQLite's message, "the query holds no
+// statement", or the one-statement text when anything but blanks follows the first statement.
+Result<StatementPtr> prepare_one(sqlite3* db, const std::string& query) {
+  if (query.size() > static_cast<std::size_t>(INT_MAX)) return fail("the query is too long");
+  const char* end = query.data() + query.size();
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, query.data(), static_cast<int>(query.size()), &raw, &tail) !=
+      SQLITE_OK) {
+    return sqlite_failure(db);
+  }
+  StatementPtr statement(raw);
+  if (!statement) return fail("the query holds no statement");
+  if (!nothing_but_blanks(db, tail, end)) return fail(kOneStatementOnly);
+  return statement;
+}
+
+Result<Unit> bind_value(sqlite3_stmt* statement, int index, const Json& value) {
+  int rc = SQLITE_OK;
+  switch (value.type()) {
+    case Json::value_t::null:
+      rc = sqlite3_bind_null(statement, index);
+      break;
+    case Json::value_t::boolean:
+      rc = sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
+      break;
+    case Json::value_t::number_integer:
+      rc = sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned: {
+      const auto n = value.get<std::uint64_t>();
+      rc = n <= static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max())
+               ? sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(n))
+               : sqlite3_bind_double(statement, index, static_cast<double>(n));
+      break;
+    }
+    case Json::value_t::number_float:
+      rc = sqlite3_bind_double(statement, index, value.get<double>());
+      break;
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+      break;
+    }
+    default:
+      return fail("value " + std::to_string(index) +
+                  " cannot be bound: only numbers, texts, booleans and null can");
+  }
+  if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
+  return Unit{};
+}
+
+// Binds `values` to the statement's placeholders in order; their counts must agree.
+Result<Unit> bind_all(sqlite3_stmt* statement, const Json& values) {
+  if (!values.is_array()) return fail("the values must be a list");
+  const int wanted = sqlite3_bind_parameter_count(statement);
+  if (values.size() != static_cast<std::size_t>(wanted)) {
+    return fail("the statement takes " + std::to_string(wanted) + " values but " +
+                std::to_string(values.size()) + " were given");
+  }
+  for (int i = 0; i < wanted; ++i) {
+    auto bound = bind_value(statement, i + 1, values[static_cast<std::size_t>(i)]);
+    if (!bound) return bound;
+  }
+  return Unit{};
+}
+
+Json column_value(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+      const int size = sqlite3_column_bytes(statement, column);
+      Json list = Json::array();
+      for (int i = 0; i < size; ++i) list.push_back(bytes[i]);
+      return list;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+Json current_row(sqlite3_stmt* statement) {
+  Json row = Json::object();
+  const int columns = sqlite3_column_count(statement);
+  for (int i = 0; i < columns; ++i) row[sqlite3_column_name(statement, i)] = column_value(statement, i);
+  return row;
+}
+
+// Steps the statement to its end; its rows go to `rows` when given.
+Result<Unit> step_to_end(sqlite3* db, sqlite3_stmt* statement, Json* rows) {
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return Unit{};
+    if (rc != SQLITE_ROW) return sqlite_failure(db);
+    if (rows) rows->push_back(current_row(statement));
+  }
+}
+
+Result<StatementPtr> prepare_bound(sqlite3* db, const SqlStatement& statement) {
+  auto prepared = prepare_one(db, statement.query);
+  if (!prepared) return prepared;
+  auto bound = bind_all(prepared->get(), statement.values);
+  if (!bound) return fail(bound.error());
+  return prepared;
+}
+
+Result<Json> execute_on(sqlite3* db, const SqlStatement& statement) {
+  auto prepared = prepare_bound(db, statement);
+  if (!prepared) return fail(prepared.error());
+  const sqlite3_int64 changes_before = sqlite3_total_changes64(db);
+  auto done = step_to_end(db, prepared->get(), nullptr);
+  if (!done) return fail(done.error());
+  // sqlite3_changes64 keeps the count of the last write, so a PRAGMA or a DDL statement must not
+  // report it as its own.
+  const bool wrote = !sqlite3_stmt_readonly(prepared->get()) &&
+                     sqlite3_total_changes64(db) != changes_before;
+  return Json{{"rowsAffected", wrote ? sqlite3_changes64(db) : 0},
+              {"lastInsertId", wrote ? Json(sqlite3_last_insert_rowid(db)) : Json(nullptr)}};
+}
+
+}  // namespace
+
+struct SqlConnection::Handle {
+  DatabasePtr db;
+};
+
+SqlConnection::SqlConnection(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+
+SqlConnection::~SqlConnection() = default;
+
+Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem::path& path) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                 nullptr);
+  DatabasePtr db(raw);
+  if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // Reading the schema proves the file is a database now rather than at the first statement.
+  for (const char* setting : {"PRAGMA foreign_keys = ON", "SELECT count(*) FROM sqlite_schema"}) {
+    auto done = run_fixed(db.get(), setting);
+    if (!done) return fail(done.error());
+  }
+  if (!existed) {
+    auto done = run_fixed(db.get(), "PRAGMA journal_mode = WAL");
+    if (!done) return fail(done.error());
+  }
+  auto handle = std::make_unique<Handle>();
+  handle->db = std::move(db);
+  return std::shared_ptr<SqlConnection>(new SqlConnection(std::move(handle)));
+}
+
+Result<Json> SqlConnection::execute(const SqlStatement& statement) {
+  std::lock_guard lock(mutex_);
+  return execute_on(handle_->db.get(), statement);
+}
+
+Result<Json> SqlConnection::select(const SqlStatement& statement) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = handle_->db.get();
+  auto prepared = prepare_bound(db, statement);
+  if (!prepared) return fail(prepared.error());
+  Json rows = Json::array();
+  auto done = step_to_end(db, prepared->get(), &rows);
+  if (!done) return fail(done.error());
+  return rows;
+}
+
+Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = handle_->db.get();
+  Json results = Json::array();
+  if (statements.empty()) return results;
+  // IMMEDIATE takes the write lock up front (waiting up to the busy timeout), so the batch cannot
+  // fail half-way for want of it.
+  auto begun = run_fixed(db, "BEGIN IMMEDIATE");
+  if (!begun) return fail(begun.error());
+  for (const auto& statement : statements) {
+    auto result = execute_on(db, statement);
+    if (!result) {
+      std::string first_error = result.error();
+      if (!sqlite3_get_autocommit(db)) (void)run_fixed(db, "ROLLBACK");
+      return fail(std::move(first_error));
+    }
+    results.push_back(std::move(*result));
+  }
+  auto committed = run_fixed(db, "COMMIT");
+  if (!committed) {
+    std::string error = committed.error();
+    if (!sqlite3_get_autocommit(db)) (void)run_fixed(db, "ROLLBACK");
+    return fail(std::move(error));
+  }
+  return results;
+}
+
+}  // namespace zelvora::shell

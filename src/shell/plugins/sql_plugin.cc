@@ -1,0 +1,152 @@
+// The SQL plugin: the registry of open databases and the decoding of the page's arguments.
+//
+// Threads: calls arrive on the shell's workers. The registry's lock is held only to find, add or
+// drop a connection; statements run under the connection's own lock, so a close while a statement
+// runs lets that statement finish on the connection it already holds.
+#include "shell/plugins/sql_plugin.hh"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "lib/args.hh"
+#include "shell/plugins/sql_connection.hh"
+
+namespace zelvora::shell {
+
+namespace {
+
+constexpr std::string_view kScheme = "sqlite:";
+
+// The file behind "sqlite:NAME": NAME inside the data folder. Absolute names and ".." are
+// refused so that no caller reaches a file outside that folder.
+Result<std::filesystem::path> database_file(const std::filesystem::path& data_dir,
+                                            const std::string& url) {
+  if (!url.starts_with(kScheme)) {
+    return fail("unsupported database address " + url + ": it must begin with sqlite:");
+  }
+  const std::filesystem::path name(url.substr(kScheme.size()));
+  bool inside = !name.empty() && name.is_relative() && name.has_filename();
+  for (const auto& part : name) inside = inside && part != "..";
+  if (!inside) return fail("the database " + url + " must name a file inside the data folder");
+  return std::filesystem::absolute(data_dir) / name;
+}
+
+// `values` of a statement: a list, or an empty one when missing or null.
+Json values_of(const Json& object, const std::string& command) {
+  if (!object.is_object()) return Json::array();
+  auto it = object.find("values");
+  if (it == object.end() || it->is_null()) return Json::array();
+  if (!it->is_array()) {
+    throw DecodeError("invalid args `values` for command `" + command +
+                      "`: invalid type, expected a sequence");
+  }
+  return *it;
+}
+
+SqlStatement statement_of(const Json& args, const std::string& command) {
+  return SqlStatement{ArgReader(args, command).text("query"), values_of(args, command)};
+}
+
+std::vector<SqlStatement> statements_of(const Json& args) {
+  const std::string command = "batch";
+  auto it = args.is_object() ? args.find("statements") : args.end();
+  if (!args.is_object() || it == args.end()) {
+    throw DecodeError("invalid args `statements` for command `batch`: command batch missing "
+                      "required key statements");
+  }
+  if (!it->is_array()) {
+    throw DecodeError("invalid args `statements` for command `batch`: invalid type, expected a "
+                      "sequence");
+  }
+  std::vector<SqlStatement> list;
+  list.reserve(it->size());
+  for (const Json& entry : *it) list.push_back(statement_of(entry, command));
+  return list;
+}
+
+class SqlPlugin final : public Plugin {
+ public:
+  explicit SqlPlugin(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+
+  std::string_view name() const override { return "sql"; }
+
+  std::optional<Result<Json>> call(std::string_view command, const Json& args,
+                                   const Caller&) override {
+    try {
+      if (command == "load") return load(ArgReader(args, "load").text("db"));
+      if (command == "execute") return with_database(args, "execute", &SqlConnection::execute);
+      if (command == "select") return with_database(args, "select", &SqlConnection::select);
+      if (command == "batch") return batch(args);
+      if (command == "close") return close(ArgReader(args, "close").optional_text("db"));
+      return std::nullopt;
+    } catch (const DecodeError& e) {
+      return Result<Json>(fail(e.what()));
+    }
+  }
+
+ private:
+  Result<Json> load(const std::string& url) {
+    auto file = database_file(data_dir_, url);
+    if (!file) return fail(file.error());
+    std::lock_guard lock(mutex_);
+    if (open_.contains(url)) return Json(url);
+    std::error_code ec;
+    std::filesystem::create_directories(file->parent_path(), ec);
+    if (ec) return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
+    auto connection = SqlConnection::open(*file);
+    if (!connection) return fail(connection.error());
+    open_.emplace(url, std::move(*connection));
+    return Json(url);
+  }
+
+  Result<std::shared_ptr<SqlConnection>> connection(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(url);
+    if (it == open_.end()) return fail("database is closed: " + url);
+    return it->second;
+  }
+
+  Result<Json> with_database(const Json& args, const std::string& command,
+                             Result<Json> (SqlConnection::*run)(const SqlStatement&)) {
+    auto url = ArgReader(args, command).text("db");
+    auto statement = statement_of(args, command);
+    auto db = connection(url);
+    if (!db) return fail(db.error());
+    return ((**db).*run)(statement);
+  }
+
+  Result<Json> batch(const Json& args) {
+    auto url = ArgReader(args, "batch").text("db");
+    auto statements = statements_of(args);
+    auto db = connection(url);
+    if (!db) return fail(db.error());
+    return (*db)->batch(statements);
+  }
+
+  Result<Json> close(const std::optional<std::string>& url) {
+    std::lock_guard lock(mutex_);
+    if (url) {
+      open_.erase(*url);
+    } else {
+      open_.clear();
+    }
+    return Json(nullptr);
+  }
+
+  const std::filesystem::path data_dir_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<SqlConnection>> open_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app) {
+  return std::make_unique<SqlPlugin>(app.data_dir);
+}
+
+}  // namespace zelvora::shell

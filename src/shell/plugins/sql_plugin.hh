@@ -1,0 +1,24 @@
+// The SQL plugin ("plugin:sql|…"): SQLite databases named by "sqlite:" + a name inside the data
+// folder, one statement per call, and an atomic batch for a document's rows.
+//
+//   load    {db}                      -> db (the address, as given); opens once, file created
+//   execute {db, query, values}       -> {rowsAffected, lastInsertId}
+//   select  {db, query, values}       -> [{column: value, …}, …]
+//   batch   {db, statements: [{query, values}]} -> [{rowsAffected, lastInsertId}, …]
+//   close   {db?}                     -> null; one database, or every one when db is missing
+//
+// Failures are texts: SQLite's own message for a failing statement (a trigger's RAISE text as
+// written), "database is closed: DB" for a database not loaded (or closed), and the
+// one-statement, binding and address texts of sql_connection.cc and sql_plugin.cc.
+#pragma once
+
+#include <memory>
+
+#include "lib/app_handle.hh"
+#include "shell/plugin.hh"
+
+namespace zelvora::shell {
+
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app);
+
+}  // namespace zelvora::shell

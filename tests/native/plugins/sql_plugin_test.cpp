@@ -1,0 +1,220 @@
+// The SQL plugin over real SQLite files in a temporary data folder.
+#include "shell/plugins/sql_plugin.hh"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zelvora::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDb = "sqlite:shop.db";
+
+struct SqlPluginTest : ::testing::Test {
+  fs::path dir;
+  std::unique_ptr<Plugin> sql;
+  Caller caller;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zelvora-sql-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    sql = make_sql_plugin(AppHandle{dir / "data", {}});
+  }
+  void TearDown() override {
+    sql.reset();
+    fs::remove_all(dir);
+  }
+
+  // The answer, or "!" + the error text.
+  Json call(std::string_view command, Json args) {
+    auto answer = sql->call(command, args, caller);
+    if (!answer) return "unhandled";
+    return answer->ok() ? answer->value() : Json("!" + answer->error());
+  }
+  Json execute(const std::string& query, Json values = Json::array()) {
+    return call("execute", {{"db", kDb}, {"query", query}, {"values", values}});
+  }
+  Json select(const std::string& query, Json values = Json::array()) {
+    return call("select", {{"db", kDb}, {"query", query}, {"values", values}});
+  }
+  Json batch(Json statements) { return call("batch", {{"db", kDb}, {"statements", statements}}); }
+  void load_with_items() {
+    ASSERT_EQ(call("load", {{"db", kDb}}), kDb);
+    for (const char* ddl :
+         {"CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT NOT NULL, price REAL, "
+          "active INTEGER)",
+          "CREATE TABLE items (id INTEGER PRIMARY KEY, product_id INTEGER NOT NULL "
+          "REFERENCES products(id), qty INTEGER)",
+          "CREATE TRIGGER no_negative BEFORE INSERT ON items WHEN NEW.qty < 0 BEGIN "
+          "SELECT RAISE(ABORT, 'الكمية لا يمكن أن تكون سالبة'); END"}) {
+      ASSERT_EQ(execute(ddl)["rowsAffected"], 0) << ddl;
+    }
+  }
+};
+
+TEST_F(SqlPluginTest, LoadCreatesTheFileInTheDataFolderInWalMode) {
+  ASSERT_FALSE(fs::exists(dir / "data"));
+  EXPECT_EQ(call("load", {{"db", kDb}}), kDb);
+  EXPECT_TRUE(fs::exists(dir / "data" / "shop.db"));
+  EXPECT_EQ(select("PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(select("PRAGMA foreign_keys"), Json::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(call("load", {{"db", kDb}}), kDb) << "a second load keeps the open database";
+}
+
+TEST_F(SqlPluginTest, LoadRefusesAddressesOutsideTheDataFolder) {
+  for (const char* url : {"sqlite:../escape.db", "sqlite:/tmp/escape.db", "sqlite:", "mysql:x.db",
+                          "sqlite:sub/../../escape.db"}) {
+    const Json answer = call("load", {{"db", url}});
+    ASSERT_TRUE(answer.is_string()) << url;
+    EXPECT_TRUE(answer.get<std::string>().starts_with("!")) << url << " -> " << answer;
+  }
+  EXPECT_FALSE(fs::exists(dir / "escape.db"));
+}
+
+TEST_F(SqlPluginTest, LoadFailsOnAFileThatIsNoDatabase) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "shop.db") << "this is not a database, only some text long enough";
+  EXPECT_EQ(call("load", {{"db", kDb}}), "!file is not a database");
+  EXPECT_EQ(execute("SELECT 1"), std::string("!database is closed: ") + kDb);
+}
+
+TEST_F(SqlPluginTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
+  load_with_items();
+  EXPECT_EQ(execute("INSERT INTO products (name, price) VALUES (?, ?)", {"tea", 4.5}),
+            Json::parse(R"({"rowsAffected":1,"lastInsertId":1})"));
+  EXPECT_EQ(execute("INSERT INTO products (id, name) VALUES (?, ?)", {41, "coffee"}),
+            Json::parse(R"({"rowsAffected":1,"lastInsertId":41})"));
+  EXPECT_EQ(execute("UPDATE products SET price = ?", {7}),
+            Json::parse(R"({"rowsAffected":2,"lastInsertId":41})"));
+  // A PRAGMA returns a row through execute and reports no write of its own.
+  EXPECT_EQ(execute("PRAGMA journal_mode = WAL"),
+            Json::parse(R"({"rowsAffected":0,"lastInsertId":null})"));
+  EXPECT_EQ(execute("PRAGMA busy_timeout = 5000"),
+            Json::parse(R"({"rowsAffected":0,"lastInsertId":null})"));
+}
+
+TEST_F(SqlPluginTest, SelectKeysRowsByColumnAndMapsEachType) {
+  load_with_items();
+  execute("INSERT INTO products (name, price, active) VALUES (?, ?, ?)", {"شاي", 4.25, true});
+  execute("INSERT INTO products (name, price, active) VALUES (?, ?, ?)", {"tea", nullptr, false});
+  EXPECT_EQ(select("SELECT id, name AS title, price, active FROM products ORDER BY id"),
+            Json::parse(R"([{"id":1,"title":"شاي","price":4.25,"active":1},
+                            {"id":2,"title":"tea","price":null,"active":0}])"));
+  EXPECT_EQ(select("SELECT name FROM products WHERE id = ?", {99}), Json::array());
+}
+
+TEST_F(SqlPluginTest, SelectRunsUpdateReturning) {
+  load_with_items();
+  execute("INSERT INTO products (name, price) VALUES ('tea', 1)");
+  EXPECT_EQ(select("UPDATE products SET price = price + 1 WHERE id = ? RETURNING price", {1}),
+            Json::parse(R"([{"price":2.0}])"));
+  EXPECT_EQ(select("SELECT price FROM products"), Json::parse(R"([{"price":2.0}])"));
+  EXPECT_EQ(execute("UPDATE products SET price = 5 RETURNING id")["rowsAffected"], 1);
+}
+
+TEST_F(SqlPluginTest, EnforcesForeignKeys) {
+  load_with_items();
+  EXPECT_EQ(execute("INSERT INTO items (product_id, qty) VALUES (?, ?)", {404, 1}),
+            "!FOREIGN KEY constraint failed");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM items"), Json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(SqlPluginTest, PassesATriggersRaiseTextUnchanged) {
+  load_with_items();
+  execute("INSERT INTO products (name) VALUES ('tea')");
+  EXPECT_EQ(execute("INSERT INTO items (product_id, qty) VALUES (1, -2)"),
+            "!الكمية لا يمكن أن تكون سالبة");
+}
+
+TEST_F(SqlPluginTest, RunsOnlyOneStatementPerCall) {
+  load_with_items();
+  struct Case {
+    const char* query;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"INSERT INTO products (name) VALUES ('a');", true},
+                        Case{"INSERT INTO products (name) VALUES ('b'); -- note", true},
+                        Case{"INSERT INTO products (name) VALUES ('c'); /* x */ ;  ", true},
+                        Case{"INSERT INTO products (name) VALUES ('d'); DROP TABLE items", false},
+                        Case{"INSERT INTO products (name) VALUES ('e'); SELECT 1", false},
+                        Case{"INSERT INTO products (name) VALUES ('f'); garbage", false}}) {
+    const Json answer = execute(c.query);
+    EXPECT_EQ(answer.is_object(), c.accepted) << c.query << " -> " << answer;
+    if (!c.accepted) {
+      EXPECT_EQ(answer, "!only one statement per call: the query holds text after its first "
+                        "statement");
+    }
+  }
+  EXPECT_EQ(select("SELECT group_concat(name, '') AS names FROM products"),
+            Json::parse(R"([{"names":"abc"}])"))
+      << "a refused call runs nothing";
+  EXPECT_EQ(select("SELECT count(*) AS n FROM items"), Json::parse(R"([{"n":0}])"));
+  EXPECT_EQ(execute("  -- nothing"), "!the query holds no statement");
+}
+
+TEST_F(SqlPluginTest, RefusesBadArguments) {
+  load_with_items();
+  EXPECT_EQ(execute("SELECT ?, ?", {1}), "!the statement takes 2 values but 1 were given");
+  EXPECT_EQ(execute("SELECT ?", Json::array({Json::array({1})})),
+            "!value 1 cannot be bound: only numbers, texts, booleans and null can");
+  EXPECT_EQ(call("execute", {{"db", kDb}}),
+            "!invalid args `query` for command `execute`: command execute missing required key "
+            "query");
+  EXPECT_EQ(call("select", {{"query", "SELECT 1"}}),
+            "!invalid args `db` for command `select`: command select missing required key db");
+  EXPECT_EQ(call("vacuum", {{"db", kDb}}), "unhandled");
+}
+
+TEST_F(SqlPluginTest, BatchCommitsEveryStatementTogether) {
+  load_with_items();
+  const Json results = batch(Json::array(
+      {{{"query", "INSERT INTO products (name) VALUES (?)"}, {"values", {"tea"}}},
+       {{"query", "INSERT INTO items (product_id, qty) VALUES (?, ?)"}, {"values", {1, 3}}},
+       {{"query", "UPDATE items SET qty = qty + 1"}}}));
+  EXPECT_EQ(results, Json::parse(R"([{"rowsAffected":1,"lastInsertId":1},
+                                     {"rowsAffected":1,"lastInsertId":1},
+                                     {"rowsAffected":1,"lastInsertId":1}])"));
+  EXPECT_EQ(select("SELECT qty FROM items"), Json::parse(R"([{"qty":4}])"));
+  EXPECT_EQ(batch(Json::array()), Json::array());
+}
+
+TEST_F(SqlPluginTest, BatchRollsBackEverythingOnTheFirstError) {
+  load_with_items();
+  execute("INSERT INTO products (name) VALUES ('tea')");
+  const Json failing = Json::array(
+      {{{"query", "INSERT INTO products (name) VALUES (?)"}, {"values", {"coffee"}}},
+       {{"query", "INSERT INTO items (product_id, qty) VALUES (1, 2)"}},
+       {{"query", "INSERT INTO items (product_id, qty) VALUES (1, -1)"}},
+       {{"query", "INSERT INTO items (product_id, qty) VALUES (404, 1)"}}});
+  EXPECT_EQ(batch(failing), "!الكمية لا يمكن أن تكون سالبة");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":1}])"));
+  EXPECT_EQ(select("SELECT count(*) AS n FROM items"), Json::parse(R"([{"n":0}])"));
+  // The connection is usable again, outside any transaction.
+  EXPECT_EQ(batch(Json::array({{{"query", "INSERT INTO items (product_id, qty) VALUES (1, 1)"}}})),
+            Json::parse(R"([{"rowsAffected":1,"lastInsertId":1}])"));
+  EXPECT_EQ(batch(Json::array({{{"query", "SELECT 1; SELECT 2"}}})),
+            "!only one statement per call: the query holds text after its first statement");
+}
+
+TEST_F(SqlPluginTest, QueriesAfterCloseFailUntilLoadedAgain) {
+  load_with_items();
+  execute("INSERT INTO products (name) VALUES ('tea')");
+  ASSERT_EQ(call("load", {{"db", "sqlite:other.db"}}), "sqlite:other.db");
+  EXPECT_EQ(call("close", {{"db", kDb}}), nullptr);
+  EXPECT_EQ(select("SELECT 1 AS one"), std::string("!database is closed: ") + kDb);
+  EXPECT_TRUE(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}}).is_array());
+  EXPECT_EQ(call("close", Json::object()), nullptr);
+  EXPECT_EQ(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}}),
+            "!database is closed: sqlite:other.db");
+  EXPECT_EQ(batch(Json::array()), std::string("!database is closed: ") + kDb);
+  ASSERT_EQ(call("load", {{"db", kDb}}), kDb);
+  EXPECT_EQ(select("SELECT name FROM products"), Json::parse(R"([{"name":"tea"}])"));
+}
+
+}  // namespace
+}  // namespace zelvora::shell
