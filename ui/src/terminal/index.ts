@@ -1,0 +1,3 @@
+export * from './terminalTypes'
+export * from './terminalSettings'
+export * from './terminalCommands'
