@@ -1,0 +1,83 @@
+// Small POSIX file helpers for the backup commands: owned descriptors, temporary files that are
+// removed unless kept, streamed copies and the atomic replace of a file by a sibling.
+// Every failure is the operating system's description (strerror), for the caller to prefix.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "lib/result.hh"
+
+namespace zelvora::backup {
+
+// The operating system's description of errno value `code`.
+std::string os_error(int code);
+
+// An open descriptor, closed when dropped.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd();
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  // Closes now, answering the close's own failure (a write error can surface only here).
+  Result<Unit> close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` for reading.
+Result<Fd> open_for_reading(const std::filesystem::path& path);
+
+// A new file beside `final_path` (same folder, hidden unique name), created exclusively so it is
+// never a link someone placed there. Removed when dropped unless commit() renamed it into place.
+class TempFile {
+ public:
+  static Result<TempFile> create_beside(const std::filesystem::path& final_path);
+  ~TempFile();
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  Fd& fd() { return fd_; }
+  // Flushes the data to disk, closes, and renames over `final_path` (replacing a file or a link
+  // of that name, never writing through it); then flushes the folder entry.
+  Result<Unit> commit(const std::filesystem::path& final_path);
+
+ private:
+  TempFile(std::filesystem::path path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  std::filesystem::path path_;
+  Fd fd_;
+  bool committed_ = false;
+};
+
+// Writes all of `size` bytes, retrying short writes.
+Result<Unit> write_all(int fd, const void* data, std::size_t size);
+
+// Copies everything readable from `from` to `to` in fixed-size chunks (memory stays flat).
+Result<Unit> copy_stream(int from, int to);
+
+// Flushes the folder that holds `path`, so a rename in it survives a crash.
+void sync_parent(const std::filesystem::path& path);
+
+// Removes `path` when it exists; a missing file is not a failure.
+Result<Unit> remove_if_present(const std::filesystem::path& path);
+
+// Free bytes for an unprivileged writer on the file system that holds `folder`.
+Result<std::uint64_t> free_bytes(const std::filesystem::path& folder);
+
+// True when this process holds an open descriptor on `path` (matched by device and inode).
+bool open_in_this_process(const std::filesystem::path& path);
+
+}  // namespace zelvora::backup
