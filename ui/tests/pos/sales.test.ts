@@ -4,8 +4,8 @@
 process.env.TZ = 'Asia/Riyadh'
 
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { freshDatabase, type FreshDatabase } from '../support/database'
-import { createLocalSale, getLocalSale, type SalePayload } from '../../src/pos'
+import { emptyDatabase, freshDatabase, type FreshDatabase } from '../support/database'
+import { createLocalSale, ensureSaleProjectColumns, getLocalSale, type SalePayload } from '../../src/pos'
 import { assignCategoryToStation, createKitchenStation } from '../../src/kitchen'
 import { addCategory, addProduct, salePayload, saleRequest, stockOf } from './catalogue'
 
@@ -199,5 +199,22 @@ describe('the kitchen order of a sale', () => {
     expect(await getLocalSale(saleId)).not.toBeNull()
     expect([count('kitchen_orders'), stockOf(sqlite(), 1)]).toEqual([0, 4])
     expect(console.error).toHaveBeenCalledWith('Kitchen order creation failed:', expect.anything())
+  })
+})
+
+describe('project link columns of older files', () => {
+  test('are added where the table lacks them; a missing table is skipped', async () => {
+    env.shell.dispose()
+    env = await emptyDatabase()
+    sqlite().exec('CREATE TABLE sales (id TEXT PRIMARY KEY, payload TEXT)')
+    await ensureSaleProjectColumns(env.db)
+    await ensureSaleProjectColumns(env.db)
+    const columns = sqlite().prepare("SELECT name, type FROM pragma_table_info('sales')").all()
+    expect(columns).toEqual([
+      { name: 'id', type: 'TEXT' }, { name: 'payload', type: 'TEXT' }, { name: 'project_id', type: 'TEXT' },
+    ])
+    expect(sqlite().prepare("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'sale_items'").get()).toEqual({ n: 0 })
+    const added = vi.mocked(console.log).mock.calls.filter((c) => c[0] === 'Sale project link column added:')
+    expect(added).toEqual([['Sale project link column added:', { table: 'sales', column: 'project_id' }]])
   })
 })
