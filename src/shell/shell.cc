@@ -42,6 +42,9 @@ Shell::Shell(ShellParts parts)
   for (auto& plugin : parts.plugins) {
     if (plugin) plugins_.push_back(std::move(plugin));
   }
+  for (const auto& factory : parts.plugin_factories) {
+    if (auto plugin = factory(app_)) plugins_.push_back(std::move(plugin));
+  }
 }
 
 Shell::~Shell() = default;
@@ -86,10 +89,11 @@ Plugin* Shell::find_plugin(std::string_view family) const {
   return nullptr;
 }
 
-std::string Shell::page_script(PageTransport transport) const {
+std::string Shell::page_script(PageTransport transport, bool self_test) const {
   Json boot{{"transport", transport == PageTransport::window ? "window" : "loopback"},
             {"platform", platform_},
-            {"serverApiBase", server_api_base_}};
+            {"serverApiBase", server_api_base_},
+            {"selfTest", self_test}};
   std::string script = "(";
   script += page_interface_script();
   script += ")(" + boot.dump(-1, ' ', true) + ");\n";

@@ -36,6 +36,9 @@ namespace zelvora::shell {
 using InvokeHandler = std::function<bool(std::string_view name, const Json& args,
                                          CommandContext& ctx, std::optional<Result<Json>>& answer)>;
 
+// Builds one plugin over the Shell's own AppHandle (which outlives every plugin).
+using PluginFactory = std::function<std::unique_ptr<Plugin>(const AppHandle& app)>;
+
 // Which transport a page script is made for.
 enum class PageTransport { window, loopback };
 
@@ -44,6 +47,7 @@ struct ShellParts {
   std::string server_api_base;
   std::string platform = "linux";
   std::vector<std::unique_ptr<Plugin>> plugins;
+  std::vector<PluginFactory> plugin_factories;  // built after `plugins`, in this order
   std::unique_ptr<terminal::TerminalState> terminal_state;  // a fresh one when null
   InvokeHandler handler;                                    // answers nothing when empty
   unsigned worker_threads = 4;
@@ -65,8 +69,9 @@ class Shell {
   Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
 
   // The script that installs window.__ZELVORA__ for `transport`, followed by every plugin's
-  // init script in registration order.
-  std::string page_script(PageTransport transport) const;
+  // init script in registration order. `self_test` makes the page exercise the bridge once at
+  // start and log what came back (the window's smoke test reads those lines).
+  std::string page_script(PageTransport transport, bool self_test = false) const;
 
   AppHandle& app() { return app_; }
   terminal::TerminalState& terminal_state() { return *terminal_state_; }

@@ -87,8 +87,10 @@ void EventPlugin::emit(std::string_view event, const Json& payload) {
     Json event;
   };
   std::vector<Delivery> deliveries;
+  std::vector<EventObserver> observers;
   {
     std::lock_guard lock(mutex_);
+    for (const auto& [ticket, observer] : observers_) observers.push_back(observer);
     for (const auto& [id, subscription] : subscriptions_) {
       if (subscription.event != event) continue;
       auto page = pages_.find(subscription.page_id);
@@ -98,6 +100,19 @@ void EventPlugin::emit(std::string_view event, const Json& payload) {
     }
   }
   for (auto& delivery : deliveries) delivery.sink(delivery.handler, delivery.event);
+  for (auto& observer : observers) observer(event, payload);
+}
+
+std::uint64_t EventPlugin::observe(EventObserver observer) {
+  std::lock_guard lock(mutex_);
+  std::uint64_t ticket = next_ticket_++;
+  observers_.emplace(ticket, std::move(observer));
+  return ticket;
+}
+
+void EventPlugin::stop_observing(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  observers_.erase(ticket);
 }
 
 std::uint64_t EventPlugin::attach_page(const std::string& page_id, PageSink sink) {

@@ -21,6 +21,9 @@ namespace zelvora::shell {
 // How a page connection receives an event: the page callback's id and the event object.
 using PageSink = std::function<void(std::int64_t handler, const Json& event)>;
 
+// Sees every event once, whatever the subscriptions (an outside tool's event stream).
+using EventObserver = std::function<void(std::string_view event, const Json& payload)>;
+
 class EventPlugin final : public Plugin {
  public:
   // `emit` is what "plugin:event|emit" calls: the application's own emit, so that page-made and
@@ -39,6 +42,10 @@ class EventPlugin final : public Plugin {
   std::uint64_t attach_page(const std::string& page_id, PageSink sink);
   // The page is gone (reloaded, closed): its connection and all its subscriptions end.
   void detach_page(const std::string& page_id, std::uint64_t ticket);
+
+  // An observer sees every event emitted after this call until stop_observing(ticket).
+  std::uint64_t observe(EventObserver observer);
+  void stop_observing(std::uint64_t ticket);
 
   std::size_t subscription_count() const;
 
@@ -62,6 +69,7 @@ class EventPlugin final : public Plugin {
   mutable std::mutex mutex_;
   std::map<std::int64_t, Subscription> subscriptions_;
   std::map<std::string, Page> pages_;
+  std::map<std::uint64_t, EventObserver> observers_;
   std::int64_t next_event_id_ = 1;
   std::uint64_t next_ticket_ = 1;
 };

@@ -1,0 +1,22 @@
+// The per-user data folder: $ZELVORA_DATA_DIR when set, else $XDG_DATA_HOME/IDENTIFIER, else
+// ~/.local/share/IDENTIFIER.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace zelvora::shell {
+
+struct FolderEnvironment {
+  std::optional<std::string_view> data_dir_override;  // ZELVORA_DATA_DIR
+  std::optional<std::string_view> xdg_data_home;      // XDG_DATA_HOME
+  std::optional<std::string_view> home;               // HOME
+};
+
+std::filesystem::path data_folder(const FolderEnvironment& env, std::string_view identifier);
+
+// The same from the process environment.
+std::filesystem::path data_folder(std::string_view identifier);
+
+}  // namespace zelvora::shell

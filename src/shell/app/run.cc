@@ -1,0 +1,97 @@
+#include "shell/app/run.hh"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "lib/invoke_handler.hh"
+#include "shell/app/app_builder.hh"
+#include "shell/app/app_context.hh"
+#include "shell/app/data_folder.hh"
+#include "shell/app/plugin_list.hh"
+#include "shell/app/serve_mode.hh"
+#include "shell/window/main_window.hh"
+
+namespace zelvora::shell {
+
+namespace {
+
+constexpr int kFatal = 101;
+
+struct CommandLine {
+  bool serve = false;
+  std::uint16_t port = 0;
+};
+
+std::optional<CommandLine> parse_command_line(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--serve") {
+      line.serve = true;
+    } else if (arg == "--port" && i + 1 < argc && line.serve) {
+      std::string_view value = argv[++i];
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), line.port);
+      if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return line;
+}
+
+int fatal(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  return kFatal;
+}
+
+Result<Unit> setup_hook(Shell&) { return Unit{}; }
+
+bool invoke_handler_call_once(std::string_view name, const Json& args, CommandContext& ctx,
+                              std::optional<Result<Json>>& answer) {
+  return invoke_handler(name, args, ctx, answer);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  auto line = parse_command_line(argc, argv);
+  if (!line) {
+    std::fprintf(stderr, "usage: zelvora-pos [--serve [--port N]]\n");
+    return 2;
+  }
+  if (line->serve) block_stop_signals();
+
+  AppBuilder builder;
+  for (auto& plugin : startup_plugins()) builder.plugin(std::move(plugin));
+  if (!builder.manage(std::make_unique<terminal::TerminalState>())) {
+    return fatal("state for type TerminalState is already managed");
+  }
+  builder.invoke_handler(invoke_handler_call_once);
+  builder.setup(setup_hook);
+
+  auto context = build_context_on_thread();
+  if (!context) return fatal(context.error());
+
+  std::filesystem::path data_dir = data_folder(context->identity.identifier);
+  std::error_code ignored;
+  std::filesystem::create_directories(data_dir, ignored);
+
+  std::unique_ptr<Shell> shell;
+  try {
+    shell = builder.build(*context, data_dir);
+  } catch (const std::exception& e) {
+    return fatal(std::string("error while running the application: ") + e.what());
+  }
+
+  Result<Unit> outcome =
+      line->serve ? serve_until_signal(*shell, *context, line->port)
+                  : run_main_window(*shell, *context, [&] { return builder.run_setup(*shell); });
+  if (!outcome) return fatal("error while running the application: " + outcome.error());
+  return 0;
+}
+
+}  // namespace zelvora::shell

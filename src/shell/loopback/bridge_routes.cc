@@ -1,0 +1,182 @@
+#include "shell/loopback/bridge_routes.hh"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include "shell/token.hh"
+
+namespace zelvora::shell::loopback {
+
+namespace {
+
+constexpr auto kStreamWake = std::chrono::seconds(1);
+constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
+
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+HttpResponse json_response(const Json& value) {
+  HttpResponse response;
+  response.content_type = "application/json";
+  response.body = json_text(value);
+  return response;
+}
+
+// The events of one stream, handed from the emitting thread to the connection's thread.
+struct StreamQueue {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::deque<std::string> frames;
+
+  void push(const Json& data) {
+    std::string frame = "data: " + json_text(data) + "\n\n";
+    {
+      std::lock_guard lock(mutex);
+      frames.push_back(std::move(frame));
+    }
+    wake.notify_one();
+  }
+};
+
+}  // namespace
+
+std::string with_page_script(std::string_view html, std::string_view script) {
+  std::string tag = "<script>" + std::string(script) + "</script>";
+  std::string out(html);
+  auto head = out.find("<head>");
+  out.insert(head == std::string::npos ? 0 : head + 6, tag);
+  return out;
+}
+
+BridgeRoutes::BridgeRoutes(Shell& shell, std::span<const EmbeddedAsset> assets, BridgeOptions options)
+    : shell_(shell),
+      assets_(assets),
+      options_(std::move(options)),
+      page_script_(shell.page_script(PageTransport::loopback)) {}
+
+bool BridgeRoutes::host_allowed(const HttpRequest& request) const {
+  auto host = request.header("Host");
+  return host && *host == "127.0.0.1:" + std::to_string(options_.port);
+}
+
+bool BridgeRoutes::token_ok(std::optional<std::string_view> given) const {
+  return given && token_matches(options_.token, *given);
+}
+
+bool BridgeRoutes::handle(const HttpRequest& request, Connection& connection, std::stop_token stop) {
+  if (host_allowed(request) && request.method == "GET" && request.path == "/events" &&
+      token_ok(request.query_param("token"))) {
+    return stream_events(request, connection, stop);
+  }
+  return connection.send(serialize_response(answer(request), request.keep_alive));
+}
+
+HttpResponse BridgeRoutes::answer(const HttpRequest& request) {
+  if (!host_allowed(request)) return text_response(403, "forbidden host");
+  if (request.path == "/ipc") {
+    if (request.method != "POST") return text_response(405, "method not allowed");
+    if (!token_ok(request.header("X-Zelvora-Token"))) return text_response(401, "missing or wrong token");
+    return ipc(request);
+  }
+  if (request.path == "/events") return text_response(401, "missing or wrong token");
+  if (request.path == "/test/emit" && options_.test_hooks) {
+    if (request.method != "POST") return text_response(405, "method not allowed");
+    if (!token_ok(request.header("X-Zelvora-Token"))) return text_response(401, "missing or wrong token");
+    return test_emit(request);
+  }
+  if (request.method != "GET" && request.method != "HEAD") return text_response(405, "method not allowed");
+  return page_file(request);
+}
+
+HttpResponse BridgeRoutes::ipc(const HttpRequest& request) {
+  Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
+    return text_response(400, "expected {\"cmd\": NAME, \"args\": {...}}");
+  }
+  Json args = body.contains("args") && !body["args"].is_null() ? body["args"] : Json::object();
+  Caller caller;
+  if (auto page = request.header("X-Zelvora-Page")) caller.page_id = std::string(*page);
+  std::string name = body["cmd"].get<std::string>();
+
+  std::promise<Result<Json>> done;
+  auto answer = done.get_future();
+  shell_.workers().submit([&] { done.set_value(shell_.call(caller, name, args)); });
+  Result<Json> result = answer.get();
+  if (result) return json_response(Json{{"ok", true}, {"value", std::move(*result)}});
+  return json_response(Json{{"ok", false}, {"error", result.error()}});
+}
+
+HttpResponse BridgeRoutes::test_emit(const HttpRequest& request) {
+  Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string()) {
+    return text_response(400, "expected {\"event\": NAME, \"payload\": ...}");
+  }
+  shell_.app().emit(body["event"].get<std::string>(), body.value("payload", Json(nullptr)));
+  return json_response(Json{{"ok", true}});
+}
+
+HttpResponse BridgeRoutes::page_file(const HttpRequest& request) const {
+  auto file = serve_asset(assets_, request.path);
+  if (!file) return text_response(404, "not found");
+  HttpResponse response;
+  response.content_type = file->content_type;
+  if (response.content_type == "text/html") {
+    response.content_type += "; charset=utf-8";
+    response.body = with_page_script(file->bytes, page_script_);
+  } else {
+    response.body = std::move(file->bytes);
+  }
+  response.head_only = request.method == "HEAD";
+  return response;
+}
+
+bool BridgeRoutes::stream_events(const HttpRequest& request, Connection& connection,
+                                 std::stop_token stop) {
+  auto queue = std::make_shared<StreamQueue>();
+  EventPlugin& events = shell_.events();
+  std::string page_id = request.query_param("page").value_or("");
+  std::uint64_t ticket = 0;
+  if (page_id.empty()) {
+    ticket = events.observe([queue](std::string_view event, const Json& payload) {
+      queue->push(Json{{"event", event}, {"payload", payload}});
+    });
+  } else {
+    ticket = events.attach_page(page_id, [queue](std::int64_t handler, const Json& event) {
+      queue->push(Json{{"event", event["event"]}, {"payload", event["payload"]}, {"id", event["id"]},
+                       {"handler", handler}});
+    });
+  }
+  bool open = connection.send(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+      "Connection: keep-alive\r\n\r\n: open\n\n");
+  int idle = 0;
+  while (open && !stop.stop_requested()) {
+    std::deque<std::string> frames;
+    {
+      std::unique_lock lock(queue->mutex);
+      queue->wake.wait_for(lock, stop, kStreamWake, [&] { return !queue->frames.empty(); });
+      frames.swap(queue->frames);
+    }
+    for (const auto& frame : frames) open = open && connection.send(frame);
+    if (!frames.empty()) {
+      idle = 0;
+    } else if (connection.peer_closed(0)) {
+      open = false;
+    } else if (++idle >= kKeepAliveEvery) {
+      idle = 0;
+      open = connection.send(": keep-alive\n\n");
+    }
+  }
+  if (page_id.empty()) {
+    events.stop_observing(ticket);
+  } else {
+    events.detach_page(page_id, ticket);
+  }
+  return false;
+}
+
+}  // namespace zelvora::shell::loopback

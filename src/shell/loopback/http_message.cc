@@ -1,0 +1,161 @@
+#include "shell/loopback/http_message.hh"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace zelvora::shell::loopback {
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string form_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Splits "METHOD TARGET HTTP/1.x"; false when the line is not one.
+bool parse_request_line(std::string_view line, HttpRequest& out, bool& http10) {
+  auto first = line.find(' ');
+  auto last = line.rfind(' ');
+  if (first == std::string_view::npos || last == first) return false;
+  std::string_view version = line.substr(last + 1);
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") return false;
+  http10 = version == "HTTP/1.0";
+  out.method = std::string(line.substr(0, first));
+  out.target = std::string(line.substr(first + 1, last - first - 1));
+  if (out.method.empty() || out.target.empty() || out.target.front() != '/') return false;
+  auto question = out.target.find('?');
+  out.path = out.target.substr(0, question);
+  out.query = question == std::string::npos ? std::string() : out.target.substr(question + 1);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (same_name(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::query_param(std::string_view name) const {
+  std::string_view rest = query;
+  while (!rest.empty()) {
+    auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    auto eq = pair.find('=');
+    if (form_decoded(pair.substr(0, eq)) != name) continue;
+    return eq == std::string_view::npos ? std::string() : form_decoded(pair.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+std::string_view status_text(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 500: return "Internal Server Error";
+    default: return "Unknown";
+  }
+}
+
+HttpResponse text_response(int status, std::string text) {
+  HttpResponse response;
+  response.status = status;
+  response.body = std::move(text);
+  return response;
+}
+
+std::string serialize_response(const HttpResponse& response, bool keep_alive) {
+  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                    std::string(status_text(response.status)) + "\r\n";
+  out += "Content-Type: " + response.content_type + "\r\n";
+  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += "Cache-Control: no-store\r\n";
+  out += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  for (const auto& [key, value] : response.headers) out += key + ": " + value + "\r\n";
+  out += "\r\n";
+  if (!response.head_only) out += response.body;
+  return out;
+}
+
+RequestReader::State RequestReader::next(HttpRequest& out) {
+  auto end = buffer_.find("\r\n\r\n");
+  if (end == std::string::npos) {
+    return buffer_.size() > kMaxHeaderBytes ? State::bad : State::incomplete;
+  }
+  if (end > kMaxHeaderBytes) return State::bad;
+  HttpRequest request;
+  std::string_view head(buffer_.data(), end);
+  auto line_end = head.find("\r\n");
+  bool http10 = false;
+  if (!parse_request_line(head.substr(0, line_end), request, http10)) return State::bad;
+  std::size_t body_size = 0;
+  std::string_view rest = line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
+  while (!rest.empty()) {
+    auto next_line = rest.find("\r\n");
+    std::string_view line = rest.substr(0, next_line);
+    rest = next_line == std::string_view::npos ? std::string_view{} : rest.substr(next_line + 2);
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return State::bad;
+    std::string name(line.substr(0, colon));
+    std::string value(trimmed(line.substr(colon + 1)));
+    if (same_name(name, "Transfer-Encoding")) return State::bad;  // no chunked uploads here
+    if (same_name(name, "Content-Length")) {
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), body_size);
+      if (ec != std::errc() || ptr != value.data() + value.size() || body_size > kMaxBodyBytes) {
+        return State::bad;
+      }
+    }
+    request.headers.emplace_back(std::move(name), std::move(value));
+  }
+  if (buffer_.size() - (end + 4) < body_size) return State::incomplete;
+  request.body = buffer_.substr(end + 4, body_size);
+  buffer_.erase(0, end + 4 + body_size);
+  auto connection = request.header("Connection");
+  request.keep_alive = connection ? !same_name(*connection, "close") : !http10;
+  if (http10 && connection && same_name(*connection, "keep-alive")) request.keep_alive = true;
+  out = std::move(request);
+  return State::complete;
+}
+
+}  // namespace zelvora::shell::loopback

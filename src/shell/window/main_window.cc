@@ -1,0 +1,135 @@
+#include "shell/window/main_window.hh"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell/window/gobject_ptr.hh"
+#include "shell/window/window_bridge.hh"
+
+namespace zelvora::shell {
+
+namespace {
+
+constexpr const char* kScheme = "zelvora";
+constexpr const char* kStartAddress = "zelvora://localhost/";
+
+struct SchemeSource {
+  std::span<const EmbeddedAsset> assets;
+};
+
+void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& source = *static_cast<const SchemeSource*>(data);
+  auto file = serve_asset(source.assets, webkit_uri_scheme_request_get_path(request));
+  if (!file) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto size = static_cast<gint64>(file->bytes.size());
+  GBytes* bytes = g_bytes_new(file->bytes.data(), file->bytes.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  std::string type = file->content_type;
+  if (type.starts_with("text/") || type == "application/json") type += "; charset=utf-8";
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The logo from the asset table, as the 32 x 32 window icon.
+GObjectPtr<GdkPixbuf> window_icon(const AppContext& context) {
+  auto logo = serve_asset(context.assets, context.window_icon);
+  if (!logo || logo->path != context.window_icon) return nullptr;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(logo->bytes.data()),
+                                    logo->bytes.size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+  GdkPixbuf* full = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+  if (!full) return nullptr;
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full, config::kWindowIconSize,
+                                                       config::kWindowIconSize, GDK_INTERP_BILINEAR));
+}
+
+bool self_test_requested() {
+  const char* value = std::getenv("ZELVORA_WINDOW_SELF_TEST");
+  return value && std::string_view(value) == "1";
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bridge) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowBridge*>(bridge)->page_committed();
+}
+
+GObjectPtr<WebKitWebContext> web_context(const std::filesystem::path& data_dir, SchemeSource& source) {
+  std::string data = (data_dir / "webview").string();
+  std::string cache = (data_dir / "webview-cache").string();
+  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                   "base-cache-directory", cache.c_str(), nullptr)));
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_register_uri_scheme(context.get(), kScheme, answer_scheme_request, &source, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return context;
+}
+
+}  // namespace
+
+Result<Unit> run_main_window(Shell& shell, const AppContext& context,
+                             const std::function<Result<Unit>()>& started) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+  SchemeSource source{context.assets};
+  auto web = web_context(shell.app().data_dir, source);
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  std::string script = shell.page_script(PageTransport::window, self_test_requested());
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), user_script);
+  webkit_user_script_unref(user_script);
+
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
+
+  // Our own references keep both alive past the window's destruction, until this function ends.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return fail("the window could not be created");
+  GObjectPtr<GtkWidget> window_ref(GTK_WIDGET(g_object_ref(window)));
+  std::string title(context.window.title);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), context.window.width, context.window.height);
+  gtk_widget_set_name(window, std::string(context.window.label).c_str());
+  if (auto icon = window_icon(context)) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(),
+                                            "user-content-manager", content.get(), "settings",
+                                            settings.get(), nullptr));
+  GObjectPtr<WebKitWebView> view_ref(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  Result<Unit> outcome = Unit{};
+  {
+    WindowBridge bridge(shell, view, content.get());
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &bridge);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    std::string address = std::string(kStartAddress) + std::string(context.window.page);
+    webkit_web_view_load_uri(view, address.c_str());
+    gtk_widget_show_all(window);
+    outcome = started();
+    if (outcome) gtk_main();
+    g_signal_handlers_disconnect_by_data(view, &bridge);
+  }
+  if (!gtk_widget_in_destruction(window)) gtk_widget_destroy(window);
+  return outcome;
+}
+
+}  // namespace zelvora::shell

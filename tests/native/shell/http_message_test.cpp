@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "shell/loopback/bridge_routes.hh"
+#include "shell/loopback/http_message.hh"
+
+namespace zelvora::shell::loopback {
+namespace {
+
+TEST(RequestReader, ReadsPipelinedRequestsAcrossChunks) {
+  RequestReader reader;
+  HttpRequest request;
+  std::string bytes =
+      "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:9\r\nx-zelvora-token: abc\r\nContent-Length: 5\r\n\r\nhello"
+      "GET /events?token=a%2Bb+c&page=p1 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nConnection: close\r\n\r\n";
+  reader.feed(bytes.substr(0, 40));
+  EXPECT_EQ(reader.next(request), RequestReader::State::incomplete);
+  reader.feed(bytes.substr(40));
+  ASSERT_EQ(reader.next(request), RequestReader::State::complete);
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/ipc");
+  EXPECT_EQ(request.body, "hello");
+  EXPECT_EQ(request.header("X-Zelvora-Token").value_or(""), "abc");
+  EXPECT_TRUE(request.keep_alive);
+  ASSERT_EQ(reader.next(request), RequestReader::State::complete);
+  EXPECT_EQ(request.path, "/events");
+  EXPECT_EQ(request.query_param("token").value_or(""), "a+b c");
+  EXPECT_EQ(request.query_param("page").value_or(""), "p1");
+  EXPECT_FALSE(request.query_param("missing"));
+  EXPECT_FALSE(request.keep_alive);
+  EXPECT_EQ(reader.next(request), RequestReader::State::incomplete);
+}
+
+TEST(RequestReader, RefusesWhatItDoesNotSpeak) {
+  const char* bad[] = {
+      "GET / HTTP/2\r\n\r\n",
+      "GET\r\n\r\n",
+      "GET relative HTTP/1.1\r\n\r\n",
+      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",
+      "GET / HTTP/1.1\r\nno colon\r\n\r\n",
+  };
+  for (const char* text : bad) {
+    RequestReader reader;
+    HttpRequest request;
+    reader.feed(text);
+    EXPECT_EQ(reader.next(request), RequestReader::State::bad) << text;
+  }
+  RequestReader endless;
+  HttpRequest request;
+  endless.feed("GET / HTTP/1.1\r\nX: " + std::string(RequestReader::kMaxHeaderBytes + 1, 'a'));
+  EXPECT_EQ(endless.next(request), RequestReader::State::bad);
+}
+
+TEST(Response, CarriesLengthTypeAndNoPolicy) {
+  HttpResponse response = text_response(401, "missing or wrong token");
+  std::string bytes = serialize_response(response, false);
+  EXPECT_TRUE(bytes.starts_with("HTTP/1.1 401 Unauthorized\r\n"));
+  EXPECT_NE(bytes.find("Content-Length: 22\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Connection: close\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("Content-Security-Policy"), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("\r\n\r\nmissing or wrong token"));
+}
+
+TEST(PageScript, GoesFirstInTheHead) {
+  EXPECT_EQ(with_page_script("<html><head><title>t</title></head></html>", "x()"),
+            "<html><head><script>x()</script><title>t</title></head></html>");
+  EXPECT_EQ(with_page_script("<p>bare</p>", "x()"), "<script>x()</script><p>bare</p>");
+}
+
+}  // namespace
+}  // namespace zelvora::shell::loopback

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "shell/app/app_context.hh"
+#include "shell/app/data_folder.hh"
+
+namespace zelvora::shell {
+namespace {
+
+TEST(DataFolder, OverrideThenXdgThenHome) {
+  struct Case {
+    FolderEnvironment env;
+    const char* folder;
+  } cases[] = {
+      {{"/tmp/d", "/x", "/home/u"}, "/tmp/d"},
+      {{std::nullopt, "/x", "/home/u"}, "/x/sa.zelvora.pos"},
+      {{std::nullopt, "relative", "/home/u"}, "/home/u/.local/share/sa.zelvora.pos"},
+      {{std::nullopt, std::nullopt, "/home/u"}, "/home/u/.local/share/sa.zelvora.pos"},
+      {{"", std::nullopt, "/home/u"}, "/home/u/.local/share/sa.zelvora.pos"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(data_folder(c.env, "sa.zelvora.pos"), c.folder);
+}
+
+TEST(Context, BuiltOnItsOwnThreadWithIdentityWindowAndFiles) {
+  auto context = build_context_on_thread();
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->identity.product_name, "ZELVORA POS");
+  EXPECT_EQ(context->identity.version, "0.1.0");
+  EXPECT_EQ(context->identity.identifier, "sa.zelvora.pos");
+  EXPECT_EQ(context->identity.package_name, "zelvora-pos");
+  EXPECT_EQ(context->window.label, "main");
+  EXPECT_EQ(context->window.title, "ZELVORA POS");
+  EXPECT_EQ(context->window.width, 800);
+  EXPECT_EQ(context->window.height, 600);
+  EXPECT_FALSE(context->assets.empty());
+  EXPECT_EQ(context->capability.size(), 113u);
+}
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+Run run_binary(const std::string& command) {
+  Run run{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 512> chunk;
+  while (std::fgets(chunk.data(), chunk.size(), pipe)) run.output += chunk.data();
+  int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+TEST(Startup, FailuresEndWithTheirStatus) {
+  std::string binary = std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos";
+  auto no_display = run_binary("env -u DISPLAY -u WAYLAND_DISPLAY ZELVORA_DATA_DIR=$(mktemp -d) " + binary);
+  EXPECT_EQ(no_display.status, 101);
+  EXPECT_NE(no_display.output.find("error while running the application"), std::string::npos);
+  auto wrong_line = run_binary(binary + " --nonsense");
+  EXPECT_EQ(wrong_line.status, 2);
+  EXPECT_NE(wrong_line.output.find("usage: zelvora-pos"), std::string::npos);
+  auto taken_port = run_binary(binary + " --serve --port 99999");
+  EXPECT_EQ(taken_port.status, 2);
+}
+
+}  // namespace
+}  // namespace zelvora::shell
