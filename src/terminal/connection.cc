@@ -88,7 +88,8 @@ Result<TerminalConnectionStatus> connect_terminal(TerminalState& state, std::str
   if (auto r = store(state.port_name, std::optional<std::string>(*name), kStorePortName); !r) {
     return fail(r.error());
   }
-  if (auto r = store(state.baud_rate, std::optional<std::uint32_t>(baud_rate), kStoreBaudRate); !r) {
+  if (auto r = store(state.baud_rate, std::optional<std::uint32_t>(baud_rate), kStoreBaudRate);
+      !r) {
     return fail(r.error());
   }
   return connected;

@@ -43,22 +43,27 @@ void add_terminal_commands(CommandTable& table, PortEnumerator enumerate) {
                            [enumerate = std::move(enumerate)](const NoArgs&, CommandContext&) {
                              return answer(terminal::list_terminal_ports(enumerate));
                            }));
-  table.push_back(make_row(schema::connect_terminal, [](const TerminalPortArgs& a, CommandContext& ctx) {
-    return answer(terminal::connect_terminal(ctx.terminal_state, a.port_name, a.baud_rate));
-  }));
+  table.push_back(
+      make_row(schema::connect_terminal, [](const TerminalPortArgs& a, CommandContext& ctx) {
+        return answer(terminal::connect_terminal(ctx.terminal_state, a.port_name, a.baud_rate));
+      }));
   table.push_back(make_row(schema::disconnect_terminal, [](const NoArgs&, CommandContext& ctx) {
     return answer(terminal::disconnect_terminal(ctx.terminal_state));
   }));
-  table.push_back(make_row(schema::terminal_connection_status, [](const NoArgs&, CommandContext& ctx) {
-    return answer(terminal::terminal_connection_status(ctx.terminal_state));
-  }));
-  table.push_back(make_row(schema::test_terminal_connection, [](const TerminalPortArgs& a, CommandContext&) {
-    return answer(terminal::test_terminal_connection(a.port_name, a.baud_rate));
-  }));
-  table.push_back(make_row(schema::terminal_write_hex, [](const TerminalWriteHexArgs& a, CommandContext&) {
+  table.push_back(
+      make_row(schema::terminal_connection_status, [](const NoArgs&, CommandContext& ctx) {
+        return answer(terminal::terminal_connection_status(ctx.terminal_state));
+      }));
+  table.push_back(
+      make_row(schema::test_terminal_connection, [](const TerminalPortArgs& a, CommandContext&) {
+        return answer(terminal::test_terminal_connection(a.port_name, a.baud_rate));
+      }));
+  table.push_back(make_row(schema::terminal_write_hex, [](const TerminalWriteHexArgs& a,
+                                                          CommandContext&) {
     return answer(terminal::terminal_write_hex(a.port_name, a.baud_rate, a.hex_data, a.timeout_ms));
   }));
-  table.push_back(make_row(schema::terminal_write_test, [](const TerminalWriteTestArgs& a, CommandContext&) {
+  table.push_back(make_row(schema::terminal_write_test, [](const TerminalWriteTestArgs& a,
+                                                           CommandContext&) {
     return answer(terminal::terminal_write_test(a.port_name, a.baud_rate, a.message, a.timeout_ms));
   }));
 }

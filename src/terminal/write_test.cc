@@ -27,7 +27,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 // The failure texts of one command's steps: the two commands word them differently.
 struct StepTexts {
-  std::string open;   // the whole message up to the system's error text
+  std::string open;  // the whole message up to the system's error text
   std::string write;
   std::string flush;
 };
@@ -102,8 +102,8 @@ Json to_json(const TerminalWriteTestResult& r) {
 
 std::chrono::milliseconds reply_window(std::optional<std::uint64_t> timeout_ms) {
   if (!timeout_ms) return kDefaultWindow;
-  const auto wanted = static_cast<std::uint64_t>(std::clamp<std::uint64_t>(
-      *timeout_ms, kShortestWindow.count(), kLongestWindow.count()));
+  const auto wanted = static_cast<std::uint64_t>(
+      std::clamp<std::uint64_t>(*timeout_ms, kShortestWindow.count(), kLongestWindow.count()));
   return std::chrono::milliseconds(wanted);
 }
 

@@ -1,5 +1,7 @@
 // The managed connection over real pseudo-terminals: connect, reconnect, disconnect, status, the
 // open test, refused paths, locks that turned unusable, and overlapping connects.
+#include "terminal/connection.hh"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "pseudo_terminal.hh"
-#include "terminal/connection.hh"
 #include "terminal_rows.hh"
 
 namespace zelvora::terminal {
@@ -59,8 +60,9 @@ TEST_F(Connection, SameSettingsKeepThePortOtherSpeedReopensIt) {
 
 TEST_F(Connection, FailedReconnectLeavesNoPortButTheOldNameAndSpeed) {
   ASSERT_EQ(rows.call("connect_terminal", port_args(line.path(), 9600))["connected"], true);
-  EXPECT_EQ(rows.call("connect_terminal", port_args("/nonexistent/ttyUSB9", 19200)),
-            Json("!تعذر الاتصال بالمنفذ /nonexistent/ttyUSB9 بسرعة 19200: No such file or directory"));
+  EXPECT_EQ(
+      rows.call("connect_terminal", port_args("/nonexistent/ttyUSB9", 19200)),
+      Json("!تعذر الاتصال بالمنفذ /nonexistent/ttyUSB9 بسرعة 19200: No such file or directory"));
   EXPECT_EQ(rows.call("terminal_connection_status"), status(false, line.path(), 9600));
   // The old port was closed, so it opens for others again.
   EXPECT_EQ(rows.call("test_terminal_connection", port_args(line.path(), 9600)),
@@ -71,9 +73,9 @@ TEST_F(Connection, DisconnectEmptiesTheStateAndReleasesThePort) {
   const Json empty = status(false, nullptr, nullptr);
   EXPECT_EQ(rows.call("disconnect_terminal"), empty);
   ASSERT_EQ(rows.call("connect_terminal", port_args(line.path(), 4800))["connected"], true);
-  EXPECT_EQ(rows.call("test_terminal_connection", port_args(line.path(), 4800)),
-            Json("!تعذر فتح المنفذ " + line.path() +
-                 " بسرعة 4800: المنفذ مستخدم من قبل برنامج آخر"));
+  EXPECT_EQ(
+      rows.call("test_terminal_connection", port_args(line.path(), 4800)),
+      Json("!تعذر فتح المنفذ " + line.path() + " بسرعة 4800: المنفذ مستخدم من قبل برنامج آخر"));
   EXPECT_EQ(rows.call("disconnect_terminal"), empty);
   EXPECT_EQ(rows.call("terminal_connection_status"), empty);
   EXPECT_EQ(rows.call("test_terminal_connection", port_args(line.path(), 4800)),
@@ -81,8 +83,8 @@ TEST_F(Connection, DisconnectEmptiesTheStateAndReleasesThePort) {
 }
 
 TEST_F(Connection, TestAndConnectRefuseWhatIsNotASerialLine) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("zelvora-terminal-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zelvora-terminal-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string file = (folder / "port.txt").string();
   std::ofstream(file) << "not a port";
@@ -107,7 +109,8 @@ TEST_F(Connection, TestAndConnectRefuseWhatIsNotASerialLine) {
             Json("!تعذر الاتصال بالمنفذ " + file + " بسرعة 9600: " + not_serial));
   EXPECT_EQ(rows.call("connect_terminal", port_args("  ", 9600)),
             Json("!لم يتم تحديد منفذ جهاز الدفع"));
-  EXPECT_EQ(rows.call("connect_terminal", port_args(line.path(), 0)), Json("!سرعة الاتصال غير صحيحة"));
+  EXPECT_EQ(rows.call("connect_terminal", port_args(line.path(), 0)),
+            Json("!سرعة الاتصال غير صحيحة"));
   EXPECT_EQ(rows.call("terminal_connection_status"), status(false, nullptr, nullptr));
   std::filesystem::remove_all(folder);
 }
@@ -153,12 +156,19 @@ TEST(BrokenLocks, EachStepAnswersItsOwnText) {
       state.baud_rate.lock()->value() = 9600u;
     }
     switch (c.broken) {
-      case Field::port_name: break_field(state.port_name); break;
-      case Field::baud_rate: break_field(state.baud_rate); break;
-      case Field::port: break_field(state.port); break;
+      case Field::port_name:
+        break_field(state.port_name);
+        break;
+      case Field::baud_rate:
+        break_field(state.baud_rate);
+        break;
+      case Field::port:
+        break_field(state.port);
+        break;
     }
-    const Json args = std::string_view(c.command) == "connect_terminal" ? port_args(line.path(), 9600)
-                                                                         : Json::object();
+    const Json args = std::string_view(c.command) == "connect_terminal"
+                          ? port_args(line.path(), 9600)
+                          : Json::object();
     EXPECT_EQ(rows.call(c.command, args), Json(std::string("!") + c.answer)) << c.command;
     // Unusable stays unusable.
     EXPECT_EQ(rows.call(c.command, args), Json(std::string("!") + c.answer)) << c.command;

@@ -40,15 +40,15 @@ TEST(PortList, MixedLinuxAndComNamesInNaturalOrder) {
     ports.push_back(named(name));
   }
   TerminalRows rows(listing(ports));
-  EXPECT_EQ(names_of(rows.call("list_terminal_ports")),
-            (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyS1",
-                                      "/dev/ttyUSB2", "/dev/ttyUSB10", "COM1", "COM2", "com2",
-                                      "COM10"}));
+  EXPECT_EQ(
+      names_of(rows.call("list_terminal_ports")),
+      (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyS1",
+                                "/dev/ttyUSB2", "/dev/ttyUSB10", "COM1", "COM2", "com2", "COM10"}));
 }
 
 TEST(PortList, SameComNumberKeepsEnumerationOrder) {
-  for (const auto& order : {std::vector<std::string>{"COM3", "com3"},
-                            std::vector<std::string>{"com3", "COM3"}}) {
+  for (const auto& order :
+       {std::vector<std::string>{"COM3", "com3"}, std::vector<std::string>{"com3", "COM3"}}) {
     std::vector<SerialPortInfo> ports;
     for (const std::string& name : order) ports.push_back(named(name));
     ports.insert(ports.begin(), named("COM10"));
@@ -113,7 +113,8 @@ TEST(SystemPorts, ListsHardwareDevicePaths) {
   for (const SerialPortInfo& port : ports.value()) {
     EXPECT_TRUE(port.port_name.starts_with("/dev/")) << port.port_name;
     EXPECT_NE(port.port_name, line.path());
-    const bool virtual_console = port.port_name.size() > 8 && port.port_name.starts_with("/dev/tty") &&
+    const bool virtual_console = port.port_name.size() > 8 &&
+                                 port.port_name.starts_with("/dev/tty") &&
                                  std::isdigit(static_cast<unsigned char>(port.port_name[8]));
     EXPECT_FALSE(virtual_console || port.port_name == "/dev/console" ||
                  port.port_name == "/dev/tty" || port.port_name == "/dev/ptmx")

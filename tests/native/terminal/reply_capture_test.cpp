@@ -18,7 +18,9 @@ using testing::TerminalRows;
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 struct ReplyCapture : ::testing::Test {
   TerminalRows rows;
@@ -38,10 +40,10 @@ TEST_F(ReplyCapture, DefaultMessageAndAPromptAnswer) {
 
   std::vector<std::string> keys;
   for (const auto& item : result.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"success", "port_name", "baud_rate", "sent_text",
-                                            "sent_hex", "bytes_written", "response_received",
-                                            "response_text", "response_hex", "response_bytes",
-                                            "elapsed_ms"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"success", "port_name", "baud_rate", "sent_text", "sent_hex",
+                                      "bytes_written", "response_received", "response_text",
+                                      "response_hex", "response_bytes", "elapsed_ms"}));
   EXPECT_EQ(result["success"], true);
   EXPECT_EQ(result["port_name"], line.path());
   EXPECT_EQ(result["baud_rate"], 9600);
@@ -93,9 +95,9 @@ TEST_F(ReplyCapture, UnicodeMessageGoesAsItsUtf8Bytes) {
 
 TEST_F(ReplyCapture, HexWriteSendsTheParsedBytes) {
   AnsweringPeer peer(line, 3, {"\x06"});
-  const Json result = rows.call("terminal_write_hex", {{"portName", "  " + line.path()},
-                                                       {"baudRate", 19200},
-                                                       {"hexData", "0x1B 0x70 0x00"}});
+  const Json result = rows.call(
+      "terminal_write_hex",
+      {{"portName", "  " + line.path()}, {"baudRate", 19200}, {"hexData", "0x1B 0x70 0x00"}});
   EXPECT_EQ(peer.received(), (Bytes{0x1B, 0x70, 0x00}));
   EXPECT_EQ(result["port_name"], line.path());
   EXPECT_EQ(result["baud_rate"], 19200);
@@ -136,12 +138,14 @@ TEST_F(ReplyCapture, RefusalsBeforeAndAtOpen) {
       "!تعذر فتح المنفذ " + missing + ": No such file or directory",
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(rows.call(cases[i].first, cases[i].second), Json(answers[i])) << cases[i].second.dump();
+    EXPECT_EQ(rows.call(cases[i].first, cases[i].second), Json(answers[i]))
+        << cases[i].second.dump();
   }
 
   // The connected port belongs to the connection: the test writes cannot open it.
-  ASSERT_EQ(rows.call("connect_terminal", {{"portName", line.path()}, {"baudRate", 9600}})["connected"],
-            true);
+  ASSERT_EQ(
+      rows.call("connect_terminal", {{"portName", line.path()}, {"baudRate", 9600}})["connected"],
+      true);
   EXPECT_EQ(write_test(), Json("!تعذر فتح المنفذ " + line.path() + " بسرعة 9600: " + held));
   EXPECT_EQ(rows.call("terminal_write_hex",
                       {{"portName", line.path()}, {"baudRate", 9600}, {"hexData", "00"}}),

@@ -19,8 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct HexCase {
   const char* input;
-  Bytes bytes;         // when error is null
-  const char* error;   // the exact text, or null
+  Bytes bytes;        // when error is null
+  const char* error;  // the exact text, or null
 };
 
 TEST(HexData, ParsesOrNamesTheFault) {
@@ -33,10 +33,10 @@ TEST(HexData, ParsesOrNamesTheFault) {
       {"1B 7", {}, "HEX غير صحيح: عدد الأحرف يجب أن يكون زوجيًا"},
       {"1BZZ", {}, "HEX غير صحيح عند الموضع 2"},
       {"ZZ1B", {}, "HEX غير صحيح عند الموضع 0"},
-      {"1B+A", {0x1B, 0x0A}, nullptr},           // a sign before one digit of the pair
+      {"1B+A", {0x1B, 0x0A}, nullptr},  // a sign before one digit of the pair
       {"1B-1", {}, "HEX غير صحيح عند الموضع 2"},
       {"1+", {}, "HEX غير صحيح عند الموضع 0"},
-      {"00xx", {}, "HEX غير صحيح عند الموضع 0"},     // one removal pass leaves "0x"
+      {"00xx", {}, "HEX غير صحيح عند الموضع 0"},        // one removal pass leaves "0x"
       {"1B\xC3\xA9", {}, "HEX غير صحيح عند الموضع 2"},  // é is two bytes: even, not hex
       {"1B\xC3", {}, "HEX غير صحيح: عدد الأحرف يجب أن يكون زوجيًا"},
       {"   ", {}, "بيانات HEX فارغة"},
@@ -94,11 +94,11 @@ TEST(PortOrder, ComByNumberDevicesByFamilyAndNumberElseBytes) {
       {"com3", "COM3", false},
       {"/dev/ttyUSB2", "/dev/ttyUSB10", true},
       {"/dev/ttyUSB10", "/dev/ttyUSB2", false},
-      {"/dev/ttyS10", "/dev/ttyUSB0", true},    // other families: bytes ('S' < 'U')
-      {"/dev/ttyUSB0", "COM1", true},           // '/' < 'C'
+      {"/dev/ttyS10", "/dev/ttyUSB0", true},  // other families: bytes ('S' < 'U')
+      {"/dev/ttyUSB0", "COM1", true},         // '/' < 'C'
       {"COM1", "/dev/ttyUSB0", false},
-      {"COM1", "COMX", true},                   // only one has a number: bytes
-      {"/dev/ttyACM0", "/dev/ttyACM", false},   // a prefix is smaller
+      {"COM1", "COMX", true},                  // only one has a number: bytes
+      {"/dev/ttyACM0", "/dev/ttyACM", false},  // a prefix is smaller
       {"/dev/ttyS1", "/dev/ttyS1", false},
   };
   for (const Pair& c : cases) {
@@ -110,8 +110,8 @@ TEST(ReplyText, InvalidSequencesBecomeReplacementCharacters) {
   const std::pair<Bytes, std::string> cases[] = {
       {{0x48, 0x45, 0x4C, 0x4C, 0x4F}, "HELLO"},
       {{0x48, 0xFF, 0x49}, "H\xEF\xBF\xBDI"},
-      {{0xE2, 0x82}, "\xEF\xBF\xBD"},                             // cut short: one
-      {{0xC0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong lead: two
+      {{0xE2, 0x82}, "\xEF\xBF\xBD"},                                // cut short: one
+      {{0xC0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD"},                    // overlong lead: two
       {{0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {{0xD8, 0xAF, 0xD9, 0x81, 0xD8, 0xB9}, "دفع"},
       {{}, ""},
