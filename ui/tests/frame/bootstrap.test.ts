@@ -18,7 +18,7 @@ describe('waiting for the web view', () => {
 describe('start-up', () => {
   let shell: FakeShell
   beforeEach(() => {
-    window.happyDOM.setURL('http://localhost/')
+    ;(window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL('http://localhost/')
     document.body.innerHTML = '<div id="app"></div>'
     shell = installFakeShell()
     resetDatabaseHandleForTests()
