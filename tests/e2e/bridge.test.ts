@@ -1,0 +1,96 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { startApp, type App } from './support/app'
+
+let app: App
+beforeAll(async () => {
+  app = await startApp()
+})
+afterAll(() => app?.stop())
+
+// Subscribes in the page with the interface's own callbacks, as listenEvent does.
+async function listenInPage(name: string, sink: string): Promise<number> {
+  return app.page.evaluate(
+    ([event, key]) => {
+      const shell = window.__ZELVORA__!
+      const seen = ((window as unknown as Record<string, unknown[]>)[key] ??= [])
+      const handler = shell.transformCallback((e) => seen.push((e as { payload: unknown }).payload), false)
+      return shell.invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler }) as Promise<number>
+    },
+    [name, sink] as const,
+  )
+}
+
+const seenIn = (sink: string) =>
+  app.page.evaluate((key) => (window as unknown as Record<string, unknown[]>)[key] ?? [], sink)
+
+describe('page bridge over the loopback transport', () => {
+  it('rejects an unknown command with the shell text, and a refused plugin call with its own', async () => {
+    await expect(app.invoke('no_such_command')).rejects.toBe('Command no_such_command not found')
+    await expect(app.invoke('plugin:os|platform')).rejects.toBe('Command plugin:os|platform not allowed by ACL')
+    await expect(app.invoke('plugin:nearpay|status')).rejects.toBe('plugin nearpay not found')
+    await expect(app.invoke('print_raw', { data: [1] })).rejects.toBe(
+      'invalid args `printerName` for command `print_raw`: command print_raw missing required key printerName',
+    )
+  })
+
+  it('round-trips SQL from the page: load, execute, select', async () => {
+    const db = 'sqlite:bridge.db'
+    expect(await app.invoke('plugin:sql|load', { db })).toBe(db)
+    await app.invoke('plugin:sql|execute', { db, query: 'CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)', values: [] })
+    const insert = await app.invoke('plugin:sql|execute', { db, query: 'INSERT INTO t (v) VALUES (?)', values: ['سلام'] })
+    expect(insert).toEqual({ rowsAffected: 1, lastInsertId: 1 })
+    expect(await app.invoke('plugin:sql|select', { db, query: 'SELECT id, v FROM t', values: [] })).toEqual([
+      { id: 1, v: 'سلام' },
+    ])
+  })
+
+  it('delivers a native event to two listeners, and stops one after unlisten', async () => {
+    const name = 'softphone://call-ended'
+    const first = await listenInPage(name, 'firstSeen')
+    await listenInPage(name, 'secondSeen')
+    await app.emit(name, { call_id: 1 })
+    await app.page.waitForFunction(() => (window as unknown as { secondSeen?: unknown[] }).secondSeen?.length === 1)
+    expect(await app.invoke('plugin:event|unlisten', { event: name, eventId: first })).toBeNull()
+    await app.emit(name, { call_id: 2 })
+    await app.page.waitForFunction(() => (window as unknown as { secondSeen?: unknown[] }).secondSeen?.length === 2)
+    expect(await seenIn('firstSeen')).toEqual([{ call_id: 1 }])
+    expect(await seenIn('secondSeen')).toEqual([{ call_id: 1 }, { call_id: 2 }])
+  })
+
+  it('delivers a call made before the bridge is ready', async () => {
+    // At document start the interface is missing; the call goes out as soon as it appears,
+    // before the event stream is open, and its subscription still hears the next event.
+    await app.page.addInitScript(() => {
+      const w = window as unknown as Record<string, unknown>
+      w.earlySeen = []
+      w.early = new Promise((resolve) => {
+        const send = () => {
+          const shell = window.__ZELVORA__
+          if (!shell) return void setTimeout(send, 0)
+          const handler = shell.transformCallback((e) => (w.earlySeen as unknown[]).push((e as { payload: unknown }).payload), false)
+          resolve(shell.invoke('plugin:event|listen', { event: 'zelvora://early', target: { kind: 'Any' }, handler }))
+        }
+        send()
+      })
+    })
+    await app.page.reload()
+    const id = await app.page.evaluate(() => (window as unknown as { early: Promise<number> }).early)
+    expect(typeof id).toBe('number')
+    await app.emit('zelvora://early', { ok: true })
+    await app.page.waitForFunction(() => (window as unknown as { earlySeen: unknown[] }).earlySeen.length === 1)
+    expect(await seenIn('earlySeen')).toEqual([{ ok: true }])
+  })
+
+  it('keeps the token in session storage only, so a reload still works', async () => {
+    const stored = await app.page.evaluate(() => ({
+      session: sessionStorage.getItem('zelvora_bridge_token'),
+      local: Object.keys(localStorage).filter((k) => localStorage.getItem(k) === sessionStorage.getItem('zelvora_bridge_token')),
+      address: location.href,
+    }))
+    expect(stored.session).toBe(app.token)
+    expect(stored.local).toEqual([])
+    expect(stored.address).not.toContain('token=')
+    await app.page.reload()
+    await expect(app.invoke('no_such_command')).rejects.toBe('Command no_such_command not found')
+  })
+})
