@@ -1,0 +1,113 @@
+#include "shell/plugins/http_transfer.hh"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace zelvora::shell {
+
+namespace {
+
+struct EasyCleanup {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// libcurl wants one global initialisation before the first handle; a function-local static runs
+// it exactly once, whichever worker gets here first.
+void ensure_curl_ready() {
+  static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)ready;
+}
+
+std::string trim(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<HttpAnswer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+// A status line starts a new set of headers (after a "100 Continue", for example).
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* answer = static_cast<HttpAnswer*>(user);
+  const std::string line = trim(std::string(data, size * count));
+  if (line.starts_with("HTTP/")) {
+    answer->headers.clear();
+    const auto code_end = line.find(' ', line.find(' ') + 1);
+    answer->status_text = code_end == std::string::npos ? "" : trim(line.substr(code_end + 1));
+  } else if (auto colon = line.find(':'); colon != std::string::npos) {
+    answer->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& cancelled) {
+  if (cancelled) return fail("Request cancelled");
+  ensure_curl_ready();
+  std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+  if (!easy) return fail("cannot start an HTTP request");
+  CURL* e = easy.get();
+  HttpAnswer answer;
+  std::unique_ptr<curl_slist, ListFree> headers;
+  for (const auto& [name, value] : request.headers) {
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) return fail("cannot start an HTTP request");
+    (void)headers.release();
+    headers.reset(grown);
+  }
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_http ? "http,https" : "https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  if (request.method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET" || request.body) {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.body) {
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
+  }
+  if (request.connect_timeout_ms) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, *request.connect_timeout_ms);
+  }
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &cancelled);
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+
+  const CURLcode rc = curl_easy_perform(e);
+  if (rc == CURLE_ABORTED_BY_CALLBACK || cancelled) return fail("Request cancelled");
+  if (rc != CURLE_OK) return fail(detail[0] ? detail : curl_easy_strerror(rc));
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
+  char* location = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+    answer.redirect_url = location;
+  }
+  return answer;
+}
+
+}  // namespace zelvora::shell
