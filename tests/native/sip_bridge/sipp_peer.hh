@@ -1,0 +1,124 @@
+// A real SIP peer for tests: sipp (Debian's sip-tester) started on loopback with a scenario,
+// bounded by its own -timeout, and ended by the test that started it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelvora::testing {
+
+inline std::string sipp_scenario(const std::string& name) {
+  return std::string(ZELVORA_SOURCE_DIR) + "/tests/native/softphone/sipp/" + name;
+}
+
+// A scenario written from a template with @CODE@ replaced; kept in the temp folder.
+inline std::string sipp_scenario_for_code(const std::string& template_name, int code) {
+  std::ifstream in(sipp_scenario(template_name));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  for (std::size_t at; (at = s.find("@CODE@")) != std::string::npos;) s.replace(at, 6, std::to_string(code));
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("zelvora_sipp_" + std::to_string(getpid()) + "_" + std::to_string(code) + ".xml");
+  std::ofstream(path) << s;
+  return path.string();
+}
+
+// A UDP port nobody holds right now on `ip`.
+inline int free_udp_port(const char* ip = "127.0.0.1") {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, ip, &a.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// An even port for RTP with its odd neighbour free too.
+inline int free_media_port(const char* ip = "127.0.0.1") {
+  for (int i = 0; i < 50; ++i) {
+    int p = free_udp_port(ip) & ~1;
+    if (p > 1024 && p < 65534) return p;
+  }
+  return 26000;
+}
+
+class SippPeer {
+ public:
+  // Runs sipp with `args` (after the program name); its screen goes to /dev/null.
+  explicit SippPeer(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"sipp"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"-nostdin", "-timeout", "30s", "-timeout_error"});
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      if (!std::getenv("ZELVORA_SIPP_VERBOSE")) dup2(null, 2);
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("sipp", argv.data());
+      _exit(127);
+    }
+    // sipp needs a moment before its socket listens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ~SippPeer() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  SippPeer(const SippPeer&) = delete;
+  SippPeer& operator=(const SippPeer&) = delete;
+
+  // sipp's exit code once it ended by itself within `limit`; -1 when it had to be stopped.
+  int wait_exit(std::chrono::seconds limit = std::chrono::seconds(25)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Waits (bounded) until `done` holds; answers whether it did.
+template <class Pred>
+bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+}  // namespace zelvora::testing
