@@ -19,6 +19,9 @@ wait_for() {  # wait_for SECONDS COMMAND...: a hang guard, not a speed goal
   done
 }
 
+# lpstat -r exits 0 either way; only its text tells.
+scheduler_up() { [[ "$(lpstat -r 2>/dev/null)" == "scheduler is running" ]]; }
+
 start() {
   local dir="$1"
   shift
@@ -32,12 +35,12 @@ start() {
     </dev/null >>"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$dir/cupsd.pid"
   export CUPS_SERVER="$dir/run/cups.sock"
-  if ! wait_for 20 lpstat -r; then
+  if ! wait_for 20 scheduler_up; then
     echo "private_cups: cupsd did not start; see $dir/log" >&2
     return 1
   fi
   for queue in "$@"; do
-    lpadmin -p "$queue" -E -v "file://$dir/out/$queue.bin" -P "$here/cups/rawpass.ppd" 2>/dev/null
+    lpadmin -p "$queue" -E -v "file://$dir/out/$queue.bin" -P "$here/cups/rawpass.ppd"
   done
   echo "$CUPS_SERVER"
 }
