@@ -82,7 +82,10 @@ AnsweringPeer::AnsweringPeer(PseudoTerminal& line, std::size_t expect_bytes,
           if (i > 0) std::this_thread::sleep_for(gap);
           line.write_to_program(pieces[i]);
         }
-        if (hang_up_after) line.hang_up();
+        if (hang_up_after) {
+          std::this_thread::sleep_for(gap);
+          line.hang_up();
+        }
       }) {}
 
 AnsweringPeer::~AnsweringPeer() {

@@ -44,7 +44,8 @@ class PseudoTerminal {
 };
 
 // A peer that reads the program's message, then answers with `pieces` one after the other, `gap`
-// apart. It runs on its own thread from construction; received() joins it.
+// apart, and with `hang_up_after` closes its end `gap` after the last piece. It runs on its own
+// thread from construction; received() joins it.
 class AnsweringPeer {
  public:
   AnsweringPeer(PseudoTerminal& line, std::size_t expect_bytes, std::vector<std::string> pieces,
