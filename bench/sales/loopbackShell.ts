@@ -2,6 +2,7 @@
 // folder and installs, as the page's shell interface, one that sends every call as POST /ipc.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
+import { Agent, request } from 'node:http'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -33,6 +34,33 @@ function waitForAddress(child: ChildProcess): Promise<{ port: number; token: str
   })
 }
 
+// One POST /ipc over a kept-alive connection (Node's fetch costs more per call than the bridge).
+function post(agent: Agent, port: number, token: string, body: string): Promise<IpcAnswer> {
+  return new Promise((resolve, reject) => {
+    const call = request(
+      {
+        host: '127.0.0.1', port, path: '/ipc', method: 'POST', agent,
+        headers: {
+          'Content-Type': 'application/json',
+          'Content-Length': Buffer.byteLength(body),
+          'X-Zelvora-Token': token,
+        },
+      },
+      (response) => {
+        let text = ''
+        response.setEncoding('utf8')
+        response.on('data', (chunk: string) => (text += chunk))
+        response.on('end', () => {
+          if (response.statusCode !== 200) reject(`${response.statusCode} ${text}`)
+          else resolve(JSON.parse(text) as IpcAnswer)
+        })
+      },
+    )
+    call.on('error', reject)
+    call.end(body)
+  })
+}
+
 /** Starts the binary and makes it the page's shell; `stop()` ends it and removes the folder. */
 export async function startLoopbackShell(binary: string): Promise<BenchShell> {
   const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-bench-'))
@@ -41,19 +69,13 @@ export async function startLoopbackShell(binary: string): Promise<BenchShell> {
     stdio: ['ignore', 'pipe', 'inherit'],
   })
   const { port, token } = await waitForAddress(child)
-  const url = `http://127.0.0.1:${port}/ipc`
+  const agent = new Agent({ keepAlive: true, maxSockets: 1 })
 
   const shell: ShellInterface = {
     platform: 'linux',
     serverApiBase: '',
     async invoke(cmd, args) {
-      const response = await fetch(url, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Zelvora-Token': token },
-        body: JSON.stringify({ cmd, args }),
-      })
-      if (!response.ok) throw `${response.status} ${await response.text()}`
-      const answer = (await response.json()) as IpcAnswer
+      const answer = await post(agent, port, token, JSON.stringify({ cmd, args }))
       if (!answer.ok) throw answer.error
       return answer.value
     },
@@ -66,6 +88,7 @@ export async function startLoopbackShell(binary: string): Promise<BenchShell> {
     label: `${binary} --serve (loopback bridge)`,
     async stop() {
       delete window.__ZELVORA__
+      agent.destroy()
       const ended = new Promise((resolve) => child.once('exit', resolve))
       child.kill('SIGTERM')
       await ended

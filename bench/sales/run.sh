@@ -10,7 +10,11 @@ else
   echo "no zelvora-pos at $bin: measuring over the in-process test shell" >&2
   unset ZELVORA_BIN
 fi
-# The benchmark's imports resolve through the page's packages.
-[ -e "$root/bench/node_modules" ] || ln -s ../ui/node_modules "$root/bench/node_modules"
+# The benchmark's imports resolve through the page's packages, for the length of the run.
+link=$root/bench/node_modules
+if [ ! -e "$link" ]; then
+  ln -s ../ui/node_modules "$link"
+  trap 'rm -f "$link"' EXIT
+fi
 cd "$root/ui"
 npx vitest run --config ../bench/sales/vitest.config.mts

@@ -278,34 +278,41 @@ export async function createKitchenOrderForSale(
   request: KitchenOrderRequest,
 ): Promise<KitchenOrder | null> {
   const db = await getDatabase()
-  const existing = await db.select<{ id: string }>(
-    'SELECT id FROM kitchen_orders WHERE sale_id = ? ORDER BY created_at ASC, rowid ASC LIMIT 1',
+  // The sale and its kitchen order, if any, in one read (an order never outlives its sale).
+  const sales = await db.select<{ id: string; payload: string | null; order_id: string | null }>(
+    `SELECT s.id, s.payload,
+            (SELECT o.id FROM kitchen_orders o WHERE o.sale_id = s.id
+             ORDER BY o.created_at ASC, o.rowid ASC LIMIT 1) AS order_id
+     FROM sales s WHERE s.id = ? LIMIT 1`,
     [request.sale_id],
   )
-  if (existing.length > 0) return getKitchenOrder(existing[0].id)
-
-  const sales = await db.select<{ id: string; payload: string | null }>(
-    'SELECT id, payload FROM sales WHERE id = ? LIMIT 1',
-    [request.sale_id],
-  )
+  if (sales.length > 0 && sales[0].order_id !== null) return getKitchenOrder(sales[0].order_id)
   if (sales.length === 0) throw new Error(SALE_NOT_FOUND)
   const lines = await kitchenLinesOfSale(request.sale_id)
   if (lines.length === 0) return null
 
   const header = orderHeader(request, parseJsonRecord(sales[0].payload))
-  const orderId = newPrefixedId(KITCHEN_ID_PREFIX.order)
   const now = nowIso()
+  const order: OrderRow = {
+    id: newPrefixedId(KITCHEN_ID_PREFIX.order),
+    sale_id: request.sale_id,
+    ...header,
+    status: 'pending',
+    created_at: now,
+    updated_at: now,
+    completed_at: null,
+  }
   await writeAllOrNothing([
     sqlStatement(
       `INSERT INTO kitchen_orders (id, sale_id, reference_no, order_type, status, customer_name,
          table_name, notes, created_at, updated_at, completed_at)
        VALUES (?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?, NULL)`,
-      [orderId, request.sale_id, header.reference_no, header.order_type, header.customer_name,
-        header.table_name, header.notes, now, now],
+      [order.id, order.sale_id, order.reference_no, order.order_type, order.customer_name,
+        order.table_name, order.notes, now, now],
     ),
-    ...lines.map((line) => kitchenItemInsert(orderId, line, now)),
+    ...lines.map((line) => kitchenItemInsert(order.id, line, now)),
   ])
-  return getKitchenOrder(orderId)
+  return { ...order, items: await listKitchenOrderItems(order.id) }
 }
 
 function kitchenItemInsert(orderId: string, line: KitchenLine, createdAt: string) {
