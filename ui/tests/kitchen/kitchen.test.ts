@@ -14,6 +14,7 @@ import {
   listKitchenOrders,
   listKitchenStations,
   markKitchenOrderReady,
+  newPrefixedId,
   setKitchenItemStatus,
   setKitchenStationActive,
   updateKitchenStation,
@@ -52,6 +53,18 @@ afterEach(() => {
   env.shell.dispose()
   vi.useRealTimers()
   vi.restoreAllMocks()
+})
+
+describe('kitchen ids', () => {
+  test('a prefix and a random UUID, or without a UUID source the time and ten random characters', () => {
+    expect(newPrefixedId('kord')).toMatch(/^kord_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
+    vi.stubGlobal('crypto', {})
+    try {
+      expect(newPrefixedId('kst')).toMatch(/^kst_[0-9a-z]+_[0-9a-z]{10}$/)
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
 })
 
 describe('stations and the category map', () => {
