@@ -109,7 +109,7 @@ TEST_F(ReplyCapture, HexWriteSendsTheParsedBytes) {
 
 TEST_F(ReplyCapture, PeerThatHangsUpFailsTheRead) {
   // The hang-up comes after the flush, while the capture is waiting for more.
-  AnsweringPeer peer(line, 14, {"HE"}, 20ms, /*hang_up_after=*/true);
+  AnsweringPeer peer(line, 14, {"HE"}, 40ms, /*hang_up_after=*/true);
   EXPECT_EQ(write_test(), Json("!فشل قراءة الرد من " + line.path() + ": Input/output error"));
 }
 
