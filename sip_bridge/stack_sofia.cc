@@ -419,8 +419,9 @@ void on_event(nua_event_t event, int status, char const* phrase, nua_t*, nua_mag
   }
 }
 
-void poll_media(su_root_magic_t*, su_timer_t*, su_timer_arg_t* arg) {
+void poll_media(su_root_magic_t*, su_timer_t* timer, su_timer_arg_t* arg) {
   Stack& s = *static_cast<Stack*>(arg);
+  su_timer_set(timer, poll_media, arg);  // again in kMediaPollMs
   std::vector<int> now_flowing;
   for (auto& [call_id, call] : s.calls)
     if (!call.media_flowing && call.media && call.media->packets_sent() > 0 &&
@@ -575,7 +576,7 @@ Status stack_start() {
     Stack& s = *the_stack();
     s.media_timer = su_timer_create(su_root_task(s.root), kMediaPollMs);
     if (!s.media_timer) return kErrInternal;
-    su_timer_set_interval(s.media_timer, poll_media, &s, kMediaPollMs);
+    su_timer_set(s.media_timer, poll_media, &s);
     return kSuccess;
   });
 }
