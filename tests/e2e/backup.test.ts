@@ -1,0 +1,133 @@
+// The backup page against the real program in loopback mode: create an archive, see it in the
+// history, check the database, restore it, and come back after the reload to the restored data.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { createInterface } from 'node:readline'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { chromium, type Browser, type Page } from 'playwright-core'
+
+const binary = process.env.ZELVORA_BINARY ?? resolve(__dirname, '../../build/zelvora-pos')
+const DB = 'sqlite:zelvora_pos_offline_v2.db'
+
+let root = ''
+let program: ChildProcess | undefined
+let browser: Browser | undefined
+let page: Page
+let address = ''
+
+function startProgram(env: NodeJS.ProcessEnv): Promise<string> {
+  return new Promise((resolveAddress, reject) => {
+    program = spawn(binary, ['--serve', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] })
+    program.once('error', reject)
+    program.once('exit', (code) => reject(new Error(`zelvora-pos ended early (${code})`)))
+    createInterface({ input: program.stdout! }).on('line', (line) => {
+      const found = /serving on (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/.exec(line)
+      if (found) resolveAddress(found[1])
+    })
+  })
+}
+
+/** One SQL statement through the page's own bridge. */
+function sql(query: string, values: unknown[] = []): Promise<unknown> {
+  return page.evaluate(
+    ([db, q, v]) => window.__ZELVORA__!.invoke('plugin:sql|select', { db, query: q, values: v }),
+    [DB, query, values] as const,
+  )
+}
+
+async function marker(): Promise<string | undefined> {
+  const rows = (await sql("SELECT value FROM app_settings WHERE key = 'e2e_marker'")) as Array<{ value: string }>
+  return rows[0]?.value
+}
+
+async function setMarker(value: string): Promise<void> {
+  await sql(
+    `INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('e2e_marker', ?, 'now', 'now')
+     ON CONFLICT(key) DO UPDATE SET value = excluded.value RETURNING key`,
+    [value],
+  )
+}
+
+async function openBackupPage(): Promise<void> {
+  await page.evaluate(() => {
+    window.location.hash = '#/backup'
+  })
+  await page.waitForSelector('[data-test="backup-page"]')
+}
+
+beforeAll(async () => {
+  root = mkdtempSync(join(tmpdir(), 'zelvora-e2e-backup-'))
+  const home = join(root, 'home')
+  mkdirSync(join(home, '.config'), { recursive: true })
+  writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+  address = await startProgram({
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    ZELVORA_DATA_DIR: join(root, 'data'),
+  })
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  })
+  page = await browser.newPage()
+  page.on('dialog', (dialog) => void dialog.accept())
+  await page.goto(address)
+  // No administrator yet: the page starts in set-up once its schema is in place.
+  await page.waitForFunction(() => window.location.hash.startsWith('#/setup'))
+  await sql(
+    `INSERT INTO local_users (name, username, pin_hash, role, is_active, created_at, updated_at)
+     VALUES ('Admin', 'admin', 'unused', 'admin', 1, 'now', 'now') RETURNING id`,
+  )
+  await sql(
+    `INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)
+     VALUES ('standalone-till-mode1', 1, 'Admin', 'offline', 'offline.invalid', 'now', 'now') RETURNING id`,
+  )
+})
+
+afterAll(async () => {
+  await browser?.close()
+  program?.removeAllListeners('exit')
+  program?.kill('SIGTERM')
+  if (root) rmSync(root, { recursive: true, force: true })
+})
+
+describe('backup page', () => {
+  it('creates, lists, checks and restores a backup, then reloads into the restored data', async () => {
+    await setMarker('in the backup')
+    await openBackupPage()
+
+    await page.click('[data-test="check-database"]')
+    await page.waitForSelector('[data-test="backup-success"]')
+    expect(await page.textContent('[data-test="backup-success"]')).toBe('قاعدة البيانات سليمة.')
+    expect(await page.textContent('[data-test="card-integrity"]')).toContain('سليمة')
+
+    await page.click('[data-test="create-backup"]')
+    await page.waitForSelector('[data-test="backup-history"] tbody tr[data-backup]')
+    const name = (await page.getAttribute('[data-test="backup-history"] tbody tr[data-backup]', 'data-backup'))!
+    expect(name).toMatch(/^zelvora-pos-offline_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.zip$/)
+    expect(await page.textContent('[data-test="backup-success"]')).toBe('تم إنشاء النسخة الاحتياطية بنجاح: ' + name)
+    const archive = join(root, 'home', 'Downloads', 'ZELVORA POS Backups', name)
+    expect(existsSync(archive)).toBe(true)
+    expect(await page.textContent('[data-test="card-location"]')).toContain(archive)
+
+    await setMarker('written after the backup')
+    const reloaded = page.waitForEvent('load')
+    await page.click('[data-test="restore-backup"]')
+    await page.waitForFunction(
+      () => document.querySelector('[data-test="backup-success"]')?.textContent === 'تمت استعادة النسخة بنجاح. سيتم إعادة تحميل التطبيق.',
+    )
+    await reloaded
+    await page.waitForSelector('[data-test="backup-page"]')
+
+    expect(await marker()).toBe('in the backup')
+    // The restored file's own history ends before the backup it came from.
+    expect(await page.textContent('[data-test="backup-history"] tbody')).toContain('لا يوجد سجل نسخ احتياطي.')
+    const safety = readdirSync(join(root, 'data', 'backups')).filter((f) => f.startsWith('before-restore_'))
+    expect(safety).toHaveLength(1)
+  })
+})
