@@ -46,7 +46,8 @@ std::optional<Result<Json>> EventPlugin::call(std::string_view command, const Js
   if (!args.is_object()) return Result<Json>(fail("invalid args for command " + std::string(command)));
   if (command == "listen") return listen(args, caller);
   if (command == "unlisten") return unlisten(args);
-  if (command == "emit") return emit_from_page(args);
+  // One window only: an event for a named target reaches the same subscriptions as any other.
+  if (command == "emit" || command == "emit_to") return emit_from_page(args);
   return std::nullopt;
 }
 

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/shell.hh"
+
+namespace zelvora::shell {
+namespace {
+
+// A plugin that knows one command and answers its arguments back.
+class EchoSql final : public Plugin {
+ public:
+  std::string_view name() const override { return "sql"; }
+  std::optional<Result<Json>> call(std::string_view command, const Json& args, const Caller&) override {
+    if (command != "select") return std::nullopt;
+    return Result<Json>(args);
+  }
+};
+
+std::unique_ptr<Shell> make_shell() {
+  ShellParts parts;
+  parts.plugins.push_back(std::make_unique<EchoSql>());
+  parts.handler = [](std::string_view name, const Json& args, CommandContext&,
+                     std::optional<Result<Json>>& answer) {
+    if (name != "print_raw") return false;
+    answer.emplace(args.contains("printerName") ? Result<Json>(Json(nullptr)) : Result<Json>(fail("no printer")));
+    return true;
+  };
+  parts.worker_threads = 1;
+  return std::make_unique<Shell>(std::move(parts));
+}
+
+TEST(ShellCore, RoutesAndRefusesWithItsTexts) {
+  auto shell = make_shell();
+  struct Case {
+    const char* name;
+    const char* error;  // nullptr: answers
+  } cases[] = {
+      {"plugin:sql|select", nullptr},
+      {"plugin:sql|load", "Command plugin:sql|load not found"},
+      {"plugin:sql|drop_everything", "Command plugin:sql|drop_everything not allowed by ACL"},
+      {"plugin:os|platform", "Command plugin:os|platform not allowed by ACL"},
+      {"plugin:nearpay|status", "plugin nearpay not found"},
+      {"plugin:http|fetch", "plugin http not found"},
+      {"plugin:sql", "Command plugin:sql not found"},
+      {"print_raw", nullptr},
+      {"Print_raw", "Command Print_raw not found"},
+      {" print_raw", "Command  print_raw not found"},
+  };
+  for (const auto& c : cases) {
+    auto result = shell->call(Caller{}, c.name, Json{{"printerName", "p"}});
+    if (c.error) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), c.error);
+    } else {
+      EXPECT_TRUE(result) << c.name << ": " << result.error();
+    }
+  }
+  EXPECT_EQ(shell->call(Caller{}, "print_raw", Json::object()).error(), "no printer");
+  EXPECT_EQ(shell->call(Caller{"other", ""}, "plugin:sql|select", Json::object()).error(),
+            "Command plugin:sql|select not allowed by ACL");
+  EXPECT_EQ(shell->call(Caller{"main", "", false}, "plugin:event|listen", Json::object()).error(),
+            "Command plugin:event|listen not allowed by ACL");
+}
+
+TEST(ShellCore, EventsReachEveryLiveSubscriptionUntilUnlisten) {
+  auto shell = make_shell();
+  std::vector<std::pair<std::int64_t, Json>> page_a, page_b;
+  std::vector<std::string> observed;
+  auto ticket_a = shell->events().attach_page("a", [&](std::int64_t h, const Json& e) { page_a.emplace_back(h, e); });
+  shell->events().attach_page("b", [&](std::int64_t h, const Json& e) { page_b.emplace_back(h, e); });
+  auto watcher = shell->events().observe([&](std::string_view event, const Json&) { observed.emplace_back(event); });
+
+  auto listen = [&](const char* page, int handler) {
+    return shell->call(Caller{"main", page}, "plugin:event|listen",
+                       Json{{"event", "softphone://call-ended"}, {"target", {{"kind", "Any"}}}, {"handler", handler}});
+  };
+  auto first = listen("a", 7);
+  auto second = listen("a", 8);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(listen("b", 1));
+  shell->app().emit("softphone://call-ended", Json{{"call_id", 1}});
+  ASSERT_EQ(page_a.size(), 2u);
+  EXPECT_EQ(page_a[0].first, 7);
+  EXPECT_EQ(page_a[0].second, (Json{{"event", "softphone://call-ended"}, {"id", *first}, {"payload", {{"call_id", 1}}}}));
+
+  EXPECT_EQ(*shell->call(Caller{"main", "a"}, "plugin:event|unlisten",
+                         Json{{"event", "softphone://call-ended"}, {"eventId", *first}}),
+            Json(nullptr));
+  ASSERT_TRUE(shell->call(Caller{"main", "a"}, "plugin:event|emit",
+                          Json{{"event", "softphone://call-ended"}, {"payload", 2}}));
+  EXPECT_EQ(page_a.size(), 3u);
+  EXPECT_EQ(page_a[2].first, 8);
+  EXPECT_EQ(page_b.size(), 2u);
+
+  shell->events().detach_page("a", ticket_a);
+  shell->events().stop_observing(watcher);
+  shell->app().emit("softphone://call-ended", Json(nullptr));
+  EXPECT_EQ(page_a.size(), 3u);
+  EXPECT_EQ(page_b.size(), 3u);
+  EXPECT_EQ(observed.size(), 2u);
+  EXPECT_EQ(shell->events().subscription_count(), 1u);
+  EXPECT_EQ(shell->call(Caller{}, "plugin:event|emit", Json{{"event", "bad name!"}}).error(),
+            "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+}
+
+}  // namespace
+}  // namespace zelvora::shell
