@@ -40,6 +40,8 @@ describe('message catalogues', () => {
     ['setup', 25],
     ['users', 57],
     ['settings', 26],
+    // The sign-in page's own 27 and the labels of the reset dialog's authorising fields.
+    ['login', 30],
   ])('namespace %s holds %i keys', (namespace, count) => {
     expect([...ar.keys()].filter((k) => k.startsWith(namespace + '.'))).toHaveLength(count)
   })
