@@ -2,6 +2,7 @@
 // set-up, read by the guard, the shell and every page that records the acting user.
 import { getDatabase } from '../../data/database'
 import { nowIso } from '../../data/helpers'
+import { getAppSetting } from '../../data/appSettings'
 
 export interface AuthSession {
   id: number
@@ -36,11 +37,7 @@ export const LOCAL_SESSION_TOKEN_DEFAULT = 'standalone-till-mode1'
 
 /** The token written by a local sign-in: the setting's value, or its default when unset or empty. */
 export async function localSessionToken(): Promise<string> {
-  const db = await getDatabase()
-  const rows = await db.select<{ value: string | null }>('SELECT value FROM app_settings WHERE key = ? LIMIT 1', [
-    LOCAL_SESSION_TOKEN_SETTING,
-  ])
-  const value = rows[0]?.value
+  const value = await getAppSetting(LOCAL_SESSION_TOKEN_SETTING)
   return value ? value : LOCAL_SESSION_TOKEN_DEFAULT
 }
 
