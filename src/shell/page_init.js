@@ -106,4 +106,35 @@ function zelvoraInstallShell(boot) {
       .catch(function (text) { console.log('ZELVORA self-test rejected ' + JSON.stringify(text)); })
       .then(function () { return shell.invoke('plugin:event|emit', { event: 'zelvora://self-test', payload: { ok: true } }); });
   }
+
+
+  // Times `calls` SQL round trips of each kind from the page and logs one line per kind.
+  function runBench(shell, calls) {
+    var db = 'sqlite:bench.db';
+    function timed(label, call) {
+      var times = [];
+      var started = performance.now();
+      function next(i) {
+        if (i >= calls) return Promise.resolve();
+        var t = performance.now();
+        return call().then(function () { times.push(performance.now() - t); return next(i + 1); });
+      }
+      return next(0).then(function () {
+        var total = performance.now() - started;
+        times.sort(function (a, b) { return a - b; });
+        console.log('ZELVORA bench ' + label + ' ' + JSON.stringify({
+          calls_per_second: calls / (total / 1000),
+          median_us: times[times.length >> 1] * 1000,
+          p99_us: times[Math.min(times.length - 1, Math.floor(times.length * 0.99))] * 1000,
+        }));
+      });
+    }
+    shell.invoke('plugin:sql|load', { db: db })
+      .then(function () { return shell.invoke('plugin:sql|execute', { db: db, query: 'CREATE TABLE IF NOT EXISTS bench (id INTEGER PRIMARY KEY, v TEXT)', values: [] }); })
+      .then(function () { return timed('select', function () { return shell.invoke('plugin:sql|select', { db: db, query: 'SELECT 1', values: [] }); }); })
+      .then(function () { return timed('insert', function () { return shell.invoke('plugin:sql|execute', { db: db, query: 'INSERT INTO bench (v) VALUES (?)', values: ['x'] }); }); })
+      .catch(function (text) { console.log('ZELVORA bench failed ' + JSON.stringify(text)); });
+  }
+
+  if (boot.benchCalls > 0) runBench(shell, boot.benchCalls);
 }

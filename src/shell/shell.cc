@@ -89,11 +89,12 @@ Plugin* Shell::find_plugin(std::string_view family) const {
   return nullptr;
 }
 
-std::string Shell::page_script(PageTransport transport, bool self_test) const {
+std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {
   Json boot{{"transport", transport == PageTransport::window ? "window" : "loopback"},
             {"platform", platform_},
             {"serverApiBase", server_api_base_},
-            {"selfTest", self_test}};
+            {"selfTest", diagnostics.self_test},
+            {"benchCalls", diagnostics.bench_calls}};
   std::string script = "(";
   script += page_interface_script();
   script += ")(" + boot.dump(-1, ' ', true) + ");\n";

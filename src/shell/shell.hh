@@ -42,6 +42,14 @@ using PluginFactory = std::function<std::unique_ptr<Plugin>(const AppHandle& app
 // Which transport a page script is made for.
 enum class PageTransport { window, loopback };
 
+// Diagnostics the page script may run once at start, logging what came back to the console:
+// `self_test` exercises one refused call and one event (the window's smoke test reads the
+// lines); `bench_calls` times that many SQL round trips (bench/bridge).
+struct PageDiagnostics {
+  bool self_test = false;
+  int bench_calls = 0;
+};
+
 struct ShellParts {
   std::filesystem::path data_dir;
   std::string server_api_base;
@@ -69,9 +77,8 @@ class Shell {
   Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
 
   // The script that installs window.__ZELVORA__ for `transport`, followed by every plugin's
-  // init script in registration order. `self_test` makes the page exercise the bridge once at
-  // start and log what came back (the window's smoke test reads those lines).
-  std::string page_script(PageTransport transport, bool self_test = false) const;
+  // init script in registration order.
+  std::string page_script(PageTransport transport, PageDiagnostics diagnostics = {}) const;
 
   AppHandle& app() { return app_; }
   terminal::TerminalState& terminal_state() { return *terminal_state_; }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,9 +56,15 @@ GObjectPtr<GdkPixbuf> window_icon(const AppContext& context) {
                                                        config::kWindowIconSize, GDK_INTERP_BILINEAR));
 }
 
-bool self_test_requested() {
-  const char* value = std::getenv("ZELVORA_WINDOW_SELF_TEST");
-  return value && std::string_view(value) == "1";
+// ZELVORA_WINDOW_SELF_TEST=1 and ZELVORA_WINDOW_BENCH=N, for the window's test and benchmark.
+PageDiagnostics diagnostics_requested() {
+  PageDiagnostics diagnostics;
+  const char* self_test = std::getenv("ZELVORA_WINDOW_SELF_TEST");
+  diagnostics.self_test = self_test && std::string_view(self_test) == "1";
+  if (const char* bench = std::getenv("ZELVORA_WINDOW_BENCH")) {
+    diagnostics.bench_calls = std::clamp(std::atoi(bench), 0, 1'000'000);
+  }
+  return diagnostics;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bridge) {
@@ -89,7 +96,7 @@ Result<Unit> run_main_window(Shell& shell, const AppContext& context,
   auto web = web_context(shell.app().data_dir, source);
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  std::string script = shell.page_script(PageTransport::window, self_test_requested());
+  std::string script = shell.page_script(PageTransport::window, diagnostics_requested());
   WebKitUserScript* user_script = webkit_user_script_new(
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
