@@ -63,7 +63,8 @@ void fill(const fs::path& path, long rows) {
   for (long i = 0; i < rows; ++i) {
     std::snprintf(id, sizeof id, "%016llx-%08lx", static_cast<unsigned long long>(random()), i);
     payload = R"({"reference_no":"INV-)" + std::to_string(i) + R"(","items":[)";
-    while (payload.size() < 420) payload += R"({"p":)" + std::to_string(random() % 100000) + R"(,"q":2},)";
+    while (payload.size() < 420)
+      payload += R"({"p":)" + std::to_string(random() % 100000) + R"(,"q":2},)";
     payload += "{}]}";
     sqlite3_bind_text(insert.get(), 1, id, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert.get(), 2, "2025-01-01T10:00:00.000Z", -1, SQLITE_STATIC);
@@ -72,8 +73,9 @@ void fill(const fs::path& path, long rows) {
     check(sqlite3_step(insert.get()), db.get());
     sqlite3_reset(insert.get());
   }
-  check(sqlite3_exec(db.get(), "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
-        db.get());
+  check(
+      sqlite3_exec(db.get(), "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+      db.get());
 }
 
 // Runs `work` in a child process; prints its wall time and peak resident memory.
@@ -97,8 +99,10 @@ int main(int argc, char** argv) {
   fs::path folder;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    if (arg == "--rows") rows = std::atol(argv[i + 1]);
-    else if (arg == "--folder") folder = argv[i + 1];
+    if (arg == "--rows")
+      rows = std::atol(argv[i + 1]);
+    else if (arg == "--folder")
+      folder = argv[i + 1];
   }
   const bool own_folder = folder.empty();
   if (own_folder) {
@@ -112,8 +116,13 @@ int main(int argc, char** argv) {
   fs::create_directories(app.data_dir);
   const fs::path db = app.data_dir / "zelvora_pos_offline_v2.db";
 
-  if (!measure("fill", [&] { fill(db, rows); return true; })) return 1;
-  std::printf("database %ld rows, %.1f MiB\n", rows, static_cast<double>(fs::file_size(db)) / 1048576.0);
+  if (!measure("fill", [&] {
+        fill(db, rows);
+        return true;
+      }))
+    return 1;
+  std::printf("database %ld rows, %.1f MiB\n", rows,
+              static_cast<double>(fs::file_size(db)) / 1048576.0);
 
   const fs::path archive = app.data_dir / "backups" / "bench.zip";
   const bool backed_up = measure("backup", [&] {

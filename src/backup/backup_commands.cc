@@ -9,7 +9,8 @@ void add_backup_commands(CommandTable& table) {
   table.push_back(commands::make_row(
       commands::create_offline_backup,
       [](const commands::CreateBackupArgs& args, CommandContext& ctx) -> Result<Json> {
-        Result<BackupInfo> info = create_offline_backup(ctx.app, args.file_name, args.manifest_json);
+        Result<BackupInfo> info =
+            create_offline_backup(ctx.app, args.file_name, args.manifest_json);
         if (!info) return fail(info.error());
         return to_json(*info);
       }));

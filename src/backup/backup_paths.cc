@@ -81,7 +81,8 @@ Result<Unit> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(error.message());
-  if (!fs::is_directory(folder, error)) return fail(std::make_error_code(std::errc::not_a_directory).message());
+  if (!fs::is_directory(folder, error))
+    return fail(std::make_error_code(std::errc::not_a_directory).message());
   return Unit{};
 }
 

@@ -78,7 +78,9 @@ Result<BackupInfo> create_offline_backup(const AppHandle& app, const std::string
   Result<ZipWriter> zip = ZipWriter::open(archive_file->fd().get());
   if (!zip) return fail("تعذر إضافة قاعدة البيانات إلى ZIP: " + zip.error());
   if (*snapshot_size > kMaxEntryBytes) {
-    return fail("تعذر نسخ قاعدة البيانات إلى ZIP: the database is 4 GiB or larger, beyond a ZIP entry without ZIP64");
+    return fail(
+        "تعذر نسخ قاعدة البيانات إلى ZIP: the database is 4 GiB or larger, beyond a ZIP entry "
+        "without ZIP64");
   }
   if (Result<Unit> begun = zip->begin_entry("database.db", *snapshot_size, now); !begun) {
     return fail("تعذر إضافة قاعدة البيانات إلى ZIP: " + begun.error());
@@ -104,7 +106,8 @@ Result<BackupInfo> create_offline_backup(const AppHandle& app, const std::string
   if (::stat(archive_path.c_str(), &info) != 0) {
     return fail("تعذر قراءة حجم النسخة: " + os_error(errno));
   }
-  return BackupInfo{*name, display_path(archive_path), rfc3339_utc(std::chrono::system_clock::now()),
+  return BackupInfo{*name, display_path(archive_path),
+                    rfc3339_utc(std::chrono::system_clock::now()),
                     static_cast<std::uint64_t>(info.st_size)};
 }
 

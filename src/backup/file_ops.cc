@@ -53,9 +53,9 @@ Result<Fd> open_for_reading(const fs::path& path) {
 }
 
 Result<TempFile> TempFile::create_beside(const fs::path& final_path) {
-  std::string pattern = (final_path.parent_path() / ("." + final_path.filename().string() +
-                                                     ".partial-XXXXXX"))
-                            .string();
+  std::string pattern =
+      (final_path.parent_path() / ("." + final_path.filename().string() + ".partial-XXXXXX"))
+          .string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error(errno));
   ::fchmod(fd, 0644);

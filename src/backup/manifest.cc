@@ -91,7 +91,7 @@ class ManifestReader final : public nlohmann::json_sax<Json> {
   // True when the value being read is that of one of the four keys at the top level.
   bool at_field() const { return depth_ == 1 && current_ != Field::other; }
   std::string& field_text() {
-    return current_ == Field::app ? manifest_.app
+    return current_ == Field::app       ? manifest_.app
            : current_ == Field::edition ? manifest_.edition
                                         : manifest_.database;
   }
@@ -132,7 +132,9 @@ class ManifestReader final : public nlohmann::json_sax<Json> {
   std::optional<std::string> problem_;
 };
 
-bool ManifestReader::start_array(std::size_t) { return open("an array"); }
+bool ManifestReader::start_array(std::size_t) {
+  return open("an array");
+}
 
 }  // namespace
 

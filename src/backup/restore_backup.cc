@@ -172,7 +172,8 @@ Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::st
   Result<Fd> archive_file = open_for_reading(archive_path);
   if (!archive_file) return fail("تعذر فتح ملف النسخة: " + archive_file.error());
   const ZipReader zip(archive_file->get());
-  if (Result<Unit> checked = zip.check(); !checked) return fail("ملف ZIP غير صالح: " + checked.error());
+  if (Result<Unit> checked = zip.check(); !checked)
+    return fail("ملف ZIP غير صالح: " + checked.error());
   if (Result<BackupManifest> manifest = read_manifest(zip); !manifest) {
     return fail(manifest.error());
   }

@@ -41,7 +41,8 @@ Result<Database> open_database(const std::filesystem::path& path, int flags) {
 }
 
 Result<Unit> exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(sqlite3_errmsg(db));
   return Unit{};
 }
 

@@ -42,7 +42,9 @@ Result<Reader> open_reader(int fd) {
 // format error on the first data read, and damaged data (CRC, inflate) as other errors. The
 // format error number is private to libarchive; on Linux (3.6) it is EILSEQ.
 constexpr int kArchiveFormatErrno = EILSEQ;
-bool entry_cannot_be_opened(archive* a) { return archive_errno(a) == kArchiveFormatErrno; }
+bool entry_cannot_be_opened(archive* a) {
+  return archive_errno(a) == kArchiveFormatErrno;
+}
 
 }  // namespace
 
@@ -136,7 +138,9 @@ ZipEntryReader::ZipEntryReader(std::unique_ptr<State> state) : state_(std::move(
 ZipEntryReader::ZipEntryReader(ZipEntryReader&&) noexcept = default;
 ZipEntryReader::~ZipEntryReader() = default;
 
-std::optional<std::uint64_t> ZipEntryReader::size() const { return state_->size; }
+std::optional<std::uint64_t> ZipEntryReader::size() const {
+  return state_->size;
+}
 
 Result<std::size_t> ZipEntryReader::read(char* out, std::size_t capacity) {
   State& s = *state_;

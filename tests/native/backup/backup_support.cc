@@ -20,12 +20,17 @@ void put32(Bytes& out, std::uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
 }
-std::uint32_t get16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-std::uint32_t get32(const Bytes& b, std::size_t at) { return get16(b, at) | (get16(b, at + 2) << 16); }
+std::uint32_t get16(const Bytes& b, std::size_t at) {
+  return b.at(at) | (b.at(at + 1) << 8);
+}
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  return get16(b, at) | (get16(b, at + 2) << 16);
+}
 
 Bytes deflate_raw(const Bytes& in) {
   z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflate");
   Bytes out(deflateBound(&z, in.size()) + 16);
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
@@ -87,15 +92,18 @@ Bytes make_zip(const std::vector<ZipItem>& items) {
   Bytes directory;
   for (const ZipItem& item : items) {
     const Bytes data = compress(item.content, item.method);
-    const auto crc = static_cast<std::uint32_t>(crc32(0, item.content.data(), static_cast<uInt>(item.content.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, item.content.data(), static_cast<uInt>(item.content.size())));
     const auto offset = static_cast<std::uint32_t>(out.size());
-    const std::uint16_t needed = item.method == Method::bzip2 ? 46 : item.method == Method::zstd ? 63 : 20;
+    const std::uint16_t needed = item.method == Method::bzip2  ? 46
+                                 : item.method == Method::zstd ? 63
+                                                               : 20;
     auto header = [&](Bytes& b) {
       put16(b, needed);
       put16(b, 0);  // flags
       put16(b, static_cast<std::uint16_t>(item.method));
-      put16(b, 0);        // time
-      put16(b, 0x5A21);   // date 2025-01-01
+      put16(b, 0);       // time
+      put16(b, 0x5A21);  // date 2025-01-01
       put32(b, crc);
       put32(b, static_cast<std::uint32_t>(data.size()));
       put32(b, static_cast<std::uint32_t>(item.content.size()));
@@ -132,7 +140,8 @@ Bytes make_zip(const std::vector<ZipItem>& items) {
 
 std::vector<ZipListing> list_zip(const fs::path& archive) {
   const Bytes b = read_file(archive);
-  if (b.size() < 22 || get32(b, b.size() - 22) != 0x06054b50) throw std::runtime_error("no end record");
+  if (b.size() < 22 || get32(b, b.size() - 22) != 0x06054b50)
+    throw std::runtime_error("no end record");
   const std::size_t end = b.size() - 22;
   const std::size_t count = get16(b, end + 10);
   std::size_t at = get32(b, end + 16);
@@ -148,13 +157,15 @@ std::vector<ZipListing> list_zip(const fs::path& archive) {
     const std::size_t comment_length = get16(b, at + 32);
     entry.unix_mode = get32(b, at + 38) >> 16;
     const std::size_t local = get32(b, at + 42);
-    entry.name.assign(b.begin() + static_cast<long>(at + 46), b.begin() + static_cast<long>(at + 46 + name_length));
+    entry.name.assign(b.begin() + static_cast<long>(at + 46),
+                      b.begin() + static_cast<long>(at + 46 + name_length));
     for (std::size_t x = at + 46 + name_length; x + 4 <= at + 46 + name_length + extra_length;) {
       if (get16(b, x) == 0x0001) entry.zip64 = true;
       x += 4 + get16(b, x + 2);
     }
     const std::size_t data = local + 30 + get16(b, local + 26) + get16(b, local + 28);
-    const Bytes raw(b.begin() + static_cast<long>(data), b.begin() + static_cast<long>(data + compressed));
+    const Bytes raw(b.begin() + static_cast<long>(data),
+                    b.begin() + static_cast<long>(data + compressed));
     entry.content = entry.method == 8 ? inflate_raw(raw, size) : raw;
     out.push_back(std::move(entry));
     at += 46 + name_length + extra_length + comment_length;
@@ -170,12 +181,17 @@ Bytes read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytes_of(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 namespace {
 void exec(sqlite3* db, const std::string& sql) {
@@ -192,7 +208,9 @@ Db open_notes(const fs::path& path) {
   sqlite3* raw = nullptr;
   sqlite3_open(path.c_str(), &raw);
   Db db(raw);
-  exec(db.get(), "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS notes(id INTEGER PRIMARY KEY, body TEXT)");
+  exec(db.get(),
+       "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS notes(id INTEGER PRIMARY KEY, body "
+       "TEXT)");
   return db;
 }
 
@@ -220,8 +238,12 @@ std::string first_text(const fs::path& path, const char* sql) {
 }
 }  // namespace
 
-int count_notes(const fs::path& path) { return std::stoi(first_text(path, "SELECT COUNT(*) FROM notes")); }
-std::string integrity(const fs::path& path) { return first_text(path, "PRAGMA integrity_check"); }
+int count_notes(const fs::path& path) {
+  return std::stoi(first_text(path, "SELECT COUNT(*) FROM notes"));
+}
+std::string integrity(const fs::path& path) {
+  return first_text(path, "PRAGMA integrity_check");
+}
 
 Sandbox::Sandbox() {
   std::string pattern = (fs::temp_directory_path() / "zelvora-backup-XXXXXX").string();
@@ -251,9 +273,10 @@ void Sandbox::set_download_entry(const std::string& value) {
   write_file(file, bytes_of("# written by the test\nXDG_DOWNLOAD_DIR=\"" + value + "\"\n"));
 }
 
-std::string manifest_text(const std::string& app, const std::string& edition, const std::string& version,
-                          const std::string& database) {
-  return "{\n  \"app\": \"" + app + "\",\n  \"edition\": \"" + edition + "\",\n  \"version\": " + version +
+std::string manifest_text(const std::string& app, const std::string& edition,
+                          const std::string& version, const std::string& database) {
+  return "{\n  \"app\": \"" + app + "\",\n  \"edition\": \"" + edition +
+         "\",\n  \"version\": " + version +
          ",\n  \"created_at\": \"2025-01-01T00:00:00.000Z\",\n  \"database\": \"" + database +
          "\",\n  \"counts\": {}\n}";
 }

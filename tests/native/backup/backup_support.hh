@@ -76,8 +76,8 @@ class Sandbox {
 };
 
 // The manifest as the page writes it, with `version` as written.
-std::string manifest_text(const std::string& app = "ZELVORA POS", const std::string& edition = "offline",
-                          const std::string& version = "1",
+std::string manifest_text(const std::string& app = "ZELVORA POS",
+                          const std::string& edition = "offline", const std::string& version = "1",
                           const std::string& database = "zelvora_pos_offline_v2.db");
 
 }  // namespace backup_test

@@ -14,7 +14,8 @@ const std::string kBadName = "اسم ملف النسخة الاحتياطية غ
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
   if (!fs::exists(folder)) return out;
-  for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    out.push_back(entry.path().filename().string());
   return out;
 }
 
@@ -69,9 +70,10 @@ TEST(CreateBackup, IncludesCommittedRowsThatAreStillInTheLog) {
 }
 
 TEST(CreateBackup, NamesAreTrimmedAndGetZipOnce) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {" daily ", "daily.zip"}, {"Daily.ZIP", "Daily.ZIP"}, {"\u00a0نسخة\u3000", "نسخة.zip"},
-      {"x.zip.bak", "x.zip.bak.zip"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{" daily ", "daily.zip"},
+                                                                  {"Daily.ZIP", "Daily.ZIP"},
+                                                                  {"\u00a0نسخة\u3000", "نسخة.zip"},
+                                                                  {"x.zip.bak", "x.zip.bak.zip"}};
   for (const auto& [given, written] : cases) {
     Sandbox box;
     open_notes(box.db());
@@ -85,8 +87,9 @@ TEST(CreateBackup, NamesAreTrimmedAndGetZipOnce) {
 TEST(CreateBackup, RefusesNamesThatLeaveTheFolderOrHideCharacters) {
   Sandbox box;
   open_notes(box.db());
-  for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", "a..b", "", "   ", "bad\tname", "line\nbreak",
-                                 std::string("nul\0x", 5), "del\x7f"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"../x", "a/b", "a\\b", "a..b", "", "   ", "bad\tname",
+                                "line\nbreak", std::string("nul\0x", 5), "del\x7f"}) {
     auto info = create_offline_backup(box.app, name, "{}");
     ASSERT_FALSE(info.ok()) << name;
     EXPECT_EQ(info.error(), kBadName) << name;
@@ -96,11 +99,15 @@ TEST(CreateBackup, RefusesNamesThatLeaveTheFolderOrHideCharacters) {
 
 TEST(CreateBackup, ChecksTheDatabaseBeforeTheName) {
   Sandbox box;
-  EXPECT_EQ(create_offline_backup(box.app, "../x", "{}").error(), "قاعدة بيانات Offline غير موجودة");
+  EXPECT_EQ(create_offline_backup(box.app, "../x", "{}").error(),
+            "قاعدة بيانات Offline غير موجودة");
   write_file(box.db(), {});
-  EXPECT_EQ(create_offline_backup(box.app, "x", "{}").error().rfind("ملف قاعدة البيانات غير صالح: ", 0), 0u);
+  EXPECT_EQ(
+      create_offline_backup(box.app, "x", "{}").error().rfind("ملف قاعدة البيانات غير صالح: ", 0),
+      0u);
   write_file(box.db(), bytes_of("this is not a database at all"));
-  EXPECT_EQ(create_offline_backup(box.app, "x", "{}").error(), "الملف ليس قاعدة بيانات SQLite صحيحة");
+  EXPECT_EQ(create_offline_backup(box.app, "x", "{}").error(),
+            "الملف ليس قاعدة بيانات SQLite صحيحة");
 }
 
 TEST(CreateBackup, FallsBackToTheDataFolderWithoutAUsableDownloadFolder) {

@@ -53,7 +53,8 @@ TEST(RestoreBackup, PutsTheBackupBackAndKeepsTheReplacedDataAside) {
   const fs::path safety = restored->safety_backup_path;
   EXPECT_EQ(safety.parent_path(), box.data / "backups");
   EXPECT_THAT(safety.filename().string(),
-              testing::MatchesRegex("before-restore_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}[.]db"));
+              testing::MatchesRegex(
+                  "before-restore_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}[.]db"));
   EXPECT_EQ(count_notes(safety), 7);
   EXPECT_THAT(leftovers(box), testing::IsEmpty());
   EXPECT_TRUE(fs::exists(info->file_path));
@@ -86,10 +87,10 @@ TEST(RestoreBackup, ReadsDatabaseEntriesOfEveryMethodInAnyOrder) {
   for (const Method method : {Method::zstd, Method::bzip2, Method::deflate, Method::stored}) {
     Sandbox box;
     add_notes(open_notes(box.db()).get(), 1, "live");
-    const fs::path archive = write_archive(
-        box, {{"manifest.json", bytes_of(manifest_text()), Method::deflate},
-              {"notes.txt", bytes_of("ignored"), Method::stored},
-              {"database.db", notes_database(box, 9), method}});
+    const fs::path archive =
+        write_archive(box, {{"manifest.json", bytes_of(manifest_text()), Method::deflate},
+                            {"notes.txt", bytes_of("ignored"), Method::stored},
+                            {"database.db", notes_database(box, 9), method}});
     auto restored = restore_offline_backup(box.app, archive);
     ASSERT_TRUE(restored.ok()) << static_cast<int>(method) << ": " << restored.error();
     EXPECT_EQ(count_notes(box.db()), 9) << static_cast<int>(method);
@@ -112,24 +113,37 @@ TEST(RestoreBackup, RefusesArchivesItCannotTrustWithoutTouchingTheLiveDatabase) 
     return std::vector<ZipItem>{{"database.db", database}, {"manifest.json", bytes_of(manifest)}};
   };
   const std::vector<Refusal> cases = {
-      {"app in other case", with_manifest(manifest_text("zelvora pos"), db), "النسخة ليست خاصة بـ ZELVORA POS"},
-      {"edition", with_manifest(manifest_text("ZELVORA POS", "Offline"), db), "النسخة ليست خاصة بإصدار Offline"},
-      {"version 0", with_manifest(manifest_text("ZELVORA POS", "offline", "0"), db), "إصدار النسخة الاحتياطية غير صحيح"},
-      {"version 1.5", with_manifest(manifest_text("ZELVORA POS", "offline", "1.5"), db), "manifest غير صالح: ", true},
-      {"version 1.0", with_manifest(manifest_text("ZELVORA POS", "offline", "1.0"), db), "manifest غير صالح: ", true},
-      {"version -1", with_manifest(manifest_text("ZELVORA POS", "offline", "-1"), db), "manifest غير صالح: ", true},
-      {"twice", with_manifest(R"({"app":"ZELVORA POS","app":"ZELVORA POS","edition":"offline","version":1,"database":"zelvora_pos_offline_v2.db"})", db),
+      {"app in other case", with_manifest(manifest_text("zelvora pos"), db),
+       "النسخة ليست خاصة بـ ZELVORA POS"},
+      {"edition", with_manifest(manifest_text("ZELVORA POS", "Offline"), db),
+       "النسخة ليست خاصة بإصدار Offline"},
+      {"version 0", with_manifest(manifest_text("ZELVORA POS", "offline", "0"), db),
+       "إصدار النسخة الاحتياطية غير صحيح"},
+      {"version 1.5", with_manifest(manifest_text("ZELVORA POS", "offline", "1.5"), db),
+       "manifest غير صالح: ", true},
+      {"version 1.0", with_manifest(manifest_text("ZELVORA POS", "offline", "1.0"), db),
+       "manifest غير صالح: ", true},
+      {"version -1", with_manifest(manifest_text("ZELVORA POS", "offline", "-1"), db),
+       "manifest غير صالح: ", true},
+      {"twice",
+       with_manifest(
+           R"({"app":"ZELVORA POS","app":"ZELVORA POS","edition":"offline","version":1,"database":"zelvora_pos_offline_v2.db"})",
+           db),
        "manifest غير صالح: ", true},
       {"not json", with_manifest("not json", db), "manifest غير صالح: ", true},
       {"database name", with_manifest(manifest_text("ZELVORA POS", "offline", "1", "other.db"), db),
        "قاعدة البيانات داخل النسخة غير متوافقة"},
       {"not sqlite", with_manifest(manifest_text(), bytes_of("plain text, long enough to read")),
        "الملف ليس قاعدة بيانات SQLite صحيحة"},
-      {"damaged pages", with_manifest(manifest_text(), damaged), "ملف قاعدة البيانات غير صالح: ", true},
+      {"damaged pages", with_manifest(manifest_text(), damaged),
+       "ملف قاعدة البيانات غير صالح: ", true},
       {"no manifest", {{"database.db", db}}, "manifest.json غير موجود"},
-      {"undecodable manifest", {{"database.db", db}, {"manifest.json", bytes_of(manifest_text()), Method::implode}},
+      {"undecodable manifest",
+       {{"database.db", db}, {"manifest.json", bytes_of(manifest_text()), Method::implode}},
        "manifest.json غير موجود"},
-      {"no database", {{"manifest.json", bytes_of(manifest_text())}}, "database.db غير موجود داخل النسخة"},
+      {"no database",
+       {{"manifest.json", bytes_of(manifest_text())}},
+       "database.db غير موجود داخل النسخة"},
   };
   for (const Refusal& c : cases) {
     Sandbox box;
@@ -149,17 +163,23 @@ TEST(RestoreBackup, RefusesArchivesItCannotTrustWithoutTouchingTheLiveDatabase) 
 
 TEST(RestoreBackup, RefusesWhatIsNoArchive) {
   Sandbox box;
-  for (const std::string& path : std::vector<std::string>{(box.root / "missing.zip").string(), box.root.string(), std::string("  ")}) {
-    EXPECT_EQ(restore_offline_backup(box.app, path).error(), "ملف النسخة الاحتياطية غير موجود") << path;
+  for (const std::string& path : std::vector<std::string>{(box.root / "missing.zip").string(),
+                                                          box.root.string(), std::string("  ")}) {
+    EXPECT_EQ(restore_offline_backup(box.app, path).error(), "ملف النسخة الاحتياطية غير موجود")
+        << path;
   }
   write_file(box.root / "text.zip", bytes_of("not a zip"));
-  EXPECT_EQ(restore_offline_backup(box.app, (box.root / "text.zip").string()).error().rfind("ملف ZIP غير صالح: ", 0), 0u);
+  EXPECT_EQ(restore_offline_backup(box.app, (box.root / "text.zip").string())
+                .error()
+                .rfind("ملف ZIP غير صالح: ", 0),
+            0u);
 }
 
 TEST(RestoreBackup, AcceptsLaterVersionsAndRestoresWithoutALiveDatabase) {
   Sandbox box;
   const fs::path archive = write_archive(
-      box, {{"database.db", notes_database(box, 4)}, {"manifest.json", bytes_of(manifest_text("ZELVORA POS", "offline", "2"))}});
+      box, {{"database.db", notes_database(box, 4)},
+            {"manifest.json", bytes_of(manifest_text("ZELVORA POS", "offline", "2"))}});
   auto restored = restore_offline_backup(box.app, archive);
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(count_notes(box.db()), 4);
@@ -177,7 +197,8 @@ TEST(RestoreBackup, RefusesWhileThisProcessStillHasTheDatabaseOpen) {
 
   auto restored = restore_offline_backup(box.app, info->file_path);
   ASSERT_FALSE(restored.ok());
-  EXPECT_EQ(restored.error(), "تعذر استبدال قاعدة البيانات: قاعدة البيانات ما زالت مفتوحة، أغلقها قبل الاستعادة");
+  EXPECT_EQ(restored.error(),
+            "تعذر استبدال قاعدة البيانات: قاعدة البيانات ما زالت مفتوحة، أغلقها قبل الاستعادة");
   EXPECT_FALSE(fs::exists(box.data / "zelvora_pos_restore_temp.db"));
   EXPECT_EQ(count_notes(box.db()), 3);
 }
