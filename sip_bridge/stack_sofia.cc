@@ -293,7 +293,7 @@ void on_register_reply(Stack& s, int status, const char* phrase, nua_handle_t* n
       answer_challenge(nh, sip, acc->config, acc->challenge_answered))
     return;
   acc->info.status = sip_code_of(status);
-  acc->info.status_text = phrase ? phrase : "";
+  acc->info.status_text = status >= 900 ? sip_status_phrase(500) : (phrase ? phrase : "");
   acc->info.expires = 0;
   if (status >= 200 && status < 300) {
     acc->challenge_answered = false;  // a refresh may be challenged afresh
@@ -364,9 +364,15 @@ void on_call_state_event(Stack& s, int status, const char* phrase, nua_handle_t*
   }
   if (remote) take_remote_sdp(*call, remote);
   if (local) take_local_sdp(*call, local);
-  if (status >= 100 && !(ua_state == nua_callstate_terminated && status < 300 && call->last_status >= 300)) {
+  if (ua_state == nua_callstate_terminated && status < 300) {
+    // A BYE ended it (ours or theirs), unless a refusal came first.
+    if (call->last_status < 300) {
+      call->last_status = 200;
+      call->last_status_text = "Normal call clearing";
+    }
+  } else if (status >= 100) {
     call->last_status = sip_code_of(status);
-    call->last_status_text = phrase ? phrase : "";
+    call->last_status_text = status >= 900 ? sip_status_phrase(500) : (phrase ? phrase : "");
   }
   if (ua_state == nua_callstate_terminated) {
     end_call(s, call_id);

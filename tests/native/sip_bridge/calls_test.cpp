@@ -132,7 +132,9 @@ TEST_F(Calls, OneCallPerLineUntilItEnded) {
   const int next = dial(target);
   EXPECT_NE(next, first);
   EXPECT_EQ(call_view(kLine).call_id, next);
+  ASSERT_TRUE(eventually([] { return call_view(kLine).connected == 1; }));
   EXPECT_EQ(hangup(), 0);
+  EXPECT_TRUE(eventually([] { return event_log().count("ended") == 2; }));
 }
 
 TEST_F(Calls, IncomingCallRingsIsAnsweredAndEndsOnRemoteBye) {
