@@ -57,7 +57,8 @@ HeaderList headers_of(const Json& config) {
     }
     auto name = pair[0].get<std::string>();
     auto value = pair[1].get<std::string>();
-    if (!is_token(name) || value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos) {
+    if (!is_token(name) || value.find_first_of("\r\n") != std::string::npos ||
+        value.find('\0') != std::string::npos) {
       throw bad_arg("headers", "fetch", "invalid header " + name);
     }
     list.emplace_back(std::move(name), std::move(value));
@@ -103,7 +104,8 @@ class HttpPlugin final : public Plugin {
     try {
       if (command == "fetch") return fetch(args);
       if (command == "fetch_send") return send(ArgReader(args, "fetch_send").i64("rid"));
-      if (command == "fetch_read_body") return read_body(ArgReader(args, "fetch_read_body").i64("rid"));
+      if (command == "fetch_read_body")
+        return read_body(ArgReader(args, "fetch_read_body").i64("rid"));
       if (command == "fetch_cancel") return cancel(ArgReader(args, "fetch_cancel").i64("rid"));
       if (command == "fetch_cancel_body") {
         return drop_body(ArgReader(args, "fetch_cancel_body").i64("rid"));
@@ -128,7 +130,8 @@ class HttpPlugin final : public Plugin {
     pending.request.url = std::move(*url);
     pending.request.allow_http = pending.request.url.starts_with("http://");
     pending.request.method = read.optional_text("method").value_or("GET");
-    for (char& c : pending.request.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : pending.request.method)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!is_token(pending.request.method)) throw bad_arg("method", "fetch", "invalid method");
     pending.request.headers = headers_of(config);
     if (auto data = read.optional_text("data")) {
@@ -136,7 +139,8 @@ class HttpPlugin final : public Plugin {
       if (!pending.request.body) throw bad_arg("data", "fetch", "expected base64 text");
     }
     if (auto ms = read.optional_u64("connectTimeout")) {
-      pending.request.connect_timeout_ms = static_cast<long>(std::min<std::uint64_t>(*ms, 1u << 30));
+      pending.request.connect_timeout_ms =
+          static_cast<long>(std::min<std::uint64_t>(*ms, 1u << 30));
     }
     pending.max_redirections = read.optional_u64("maxRedirections").value_or(kDefaultRedirections);
     std::lock_guard lock(mutex_);

@@ -32,7 +32,8 @@ Result<std::string> normalize_escapes(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
-    if (static_cast<unsigned char>(c) <= 0x20 || c == '\\' || c == 0x7f) return fail("bad character");
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '\\' || c == 0x7f)
+      return fail("bad character");
     if (c != '%') {
       out += c;
       continue;
@@ -139,8 +140,8 @@ Result<std::string> scoped_url(std::string_view url, std::string_view api_base) 
   // http only where the base itself is a loopback address (a test's local fake).
   if (target->starts_with("http://")) {
     const std::string_view host = std::string_view(*target).substr(7, target->find('/', 7) - 7);
-    const std::string_view name = host.substr(0, host.starts_with('[') ? host.find(']') + 1
-                                                                      : host.find(':'));
+    const std::string_view name =
+        host.substr(0, host.starts_with('[') ? host.find(']') + 1 : host.find(':'));
     if (name != "127.0.0.1" && name != "[::1]" && name != "localhost") return refused();
   }
   return target;

@@ -13,12 +13,11 @@ class OsPlugin final : public Plugin {
   // Read-only and non-enumerable, like the shell's own interface.
   std::string init_script() const override {
     const Json info{{"platform", os_platform_name()}};
-    return "Object.defineProperty(window, '__ZELVORA_OS__', { value: Object.freeze(" +
-           info.dump() + "), enumerable: false, configurable: true });";
+    return "Object.defineProperty(window, '__ZELVORA_OS__', { value: Object.freeze(" + info.dump() +
+           "), enumerable: false, configurable: true });";
   }
 
-  std::optional<Result<Json>> call(std::string_view command, const Json&,
-                                   const Caller&) override {
+  std::optional<Result<Json>> call(std::string_view command, const Json&, const Caller&) override {
     if (command == "platform") return Result<Json>(Json(os_platform_name()));
     return std::nullopt;
   }
@@ -26,8 +25,12 @@ class OsPlugin final : public Plugin {
 
 }  // namespace
 
-std::string_view os_platform_name() { return "linux"; }
+std::string_view os_platform_name() {
+  return "linux";
+}
 
-std::unique_ptr<Plugin> make_os_plugin() { return std::make_unique<OsPlugin>(); }
+std::unique_ptr<Plugin> make_os_plugin() {
+  return std::make_unique<OsPlugin>();
+}
 
 }  // namespace zelvora::shell

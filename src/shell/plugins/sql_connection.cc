@@ -25,7 +25,9 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kOneStatementOnly =
     "only one statement per call: the query holds text after its first statement";
 
-Failure sqlite_failure(sqlite3* db) { return fail(sqlite3_errmsg(db)); }
+Failure sqlite_failure(sqlite3* db) {
+  return fail(sqlite3_errmsg(db));
+}
 
 // Runs a fixed statement of our own (settings, transaction control).
 Result<Unit> run_fixed(sqlite3* db, const char* sql) {
@@ -141,7 +143,8 @@ Json column_value(sqlite3_stmt* statement, int column) {
 Json current_row(sqlite3_stmt* statement) {
   Json row = Json::object();
   const int columns = sqlite3_column_count(statement);
-  for (int i = 0; i < columns; ++i) row[sqlite3_column_name(statement, i)] = column_value(statement, i);
+  for (int i = 0; i < columns; ++i)
+    row[sqlite3_column_name(statement, i)] = column_value(statement, i);
   return row;
 }
 
@@ -171,8 +174,8 @@ Result<Json> execute_on(sqlite3* db, const SqlStatement& statement) {
   if (!done) return fail(done.error());
   // sqlite3_changes64 keeps the count of the last write, so a PRAGMA or a DDL statement must not
   // report it as its own.
-  const bool wrote = !sqlite3_stmt_readonly(prepared->get()) &&
-                     sqlite3_total_changes64(db) != changes_before;
+  const bool wrote =
+      !sqlite3_stmt_readonly(prepared->get()) && sqlite3_total_changes64(db) != changes_before;
   return Json{{"rowsAffected", wrote ? sqlite3_changes64(db) : 0},
               {"lastInsertId", wrote ? Json(sqlite3_last_insert_rowid(db)) : Json(nullptr)}};
 }
@@ -191,9 +194,8 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                                 nullptr);
+  const int rc = sqlite3_open_v2(
+      path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db.get(), 1);
@@ -209,7 +211,7 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   }
   auto handle = std::make_unique<Handle>();
   handle->db = std::move(db);
-  return std::shared_ptr<SqlConnection>(new SqlConnection(std::move(handle)));
+  return std::make_shared<SqlConnection>(std::move(handle));
 }
 
 Result<Json> SqlConnection::execute(const SqlStatement& statement) {

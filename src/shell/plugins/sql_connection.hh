@@ -30,6 +30,8 @@ class SqlConnection {
   // Fails with SQLite's message (for example "unable to open database file").
   static Result<std::shared_ptr<SqlConnection>> open(const std::filesystem::path& path);
 
+  struct Handle;
+  explicit SqlConnection(std::unique_ptr<Handle> handle);  // through open()
   ~SqlConnection();
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
@@ -44,9 +46,6 @@ class SqlConnection {
   Result<Json> batch(const std::vector<SqlStatement>& statements);
 
  private:
-  struct Handle;
-  explicit SqlConnection(std::unique_ptr<Handle> handle);
-
   std::mutex mutex_;
   std::unique_ptr<Handle> handle_;
 };

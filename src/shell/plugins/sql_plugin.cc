@@ -56,12 +56,14 @@ std::vector<SqlStatement> statements_of(const Json& args) {
   const std::string command = "batch";
   auto it = args.is_object() ? args.find("statements") : args.end();
   if (!args.is_object() || it == args.end()) {
-    throw DecodeError("invalid args `statements` for command `batch`: command batch missing "
-                      "required key statements");
+    throw DecodeError(
+        "invalid args `statements` for command `batch`: command batch missing "
+        "required key statements");
   }
   if (!it->is_array()) {
-    throw DecodeError("invalid args `statements` for command `batch`: invalid type, expected a "
-                      "sequence");
+    throw DecodeError(
+        "invalid args `statements` for command `batch`: invalid type, expected a "
+        "sequence");
   }
   std::vector<SqlStatement> list;
   list.reserve(it->size());
@@ -97,7 +99,8 @@ class SqlPlugin final : public Plugin {
     if (open_.contains(url)) return Json(url);
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
-    if (ec) return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
+    if (ec)
+      return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
     auto connection = SqlConnection::open(*file);
     if (!connection) return fail(connection.error());
     open_.emplace(url, std::move(*connection));

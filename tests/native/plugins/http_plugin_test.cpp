@@ -25,7 +25,8 @@ TEST(HttpScope, AllowsOnlyTheNormalisedBasePath) {
            Case{"https://api.zelvora.sa/api/pos/sales", "https://api.zelvora.sa/api/pos/sales"},
            Case{"HTTPS://API.Zelvora.sa:443/api/pos/./sales?page=2#top",
                 "https://api.zelvora.sa/api/pos/sales?page=2"},
-           Case{"https://api.zelvora.sa/api/pos/%73ales/x/../", "https://api.zelvora.sa/api/pos/sales/"},
+           Case{"https://api.zelvora.sa/api/pos/%73ales/x/../",
+                "https://api.zelvora.sa/api/pos/sales/"},
            Case{"https://api.zelvora.sa/api/a%2a", "https://api.zelvora.sa/api/a%2A"},
            Case{"https://evil.example/api/pos/sales", nullptr},
            Case{"https://api.zelvora.sa.evil.example/api/pos", nullptr},
@@ -73,11 +74,11 @@ struct HttpExchange : ::testing::Test {
       return LoopbackHttpServer::answer(302, "Found", "", "Location: /api/final\r\n");
     }
     if (request.line.starts_with("POST /api/out")) {
-      return LoopbackHttpServer::answer(303, "See Other", "", "Location: http://localhost/outside\r\n");
+      return LoopbackHttpServer::answer(303, "See Other", "",
+                                        "Location: http://localhost/outside\r\n");
     }
     if (request.line.starts_with("GET /api/away")) {
-      return LoopbackHttpServer::answer(307, "Temporary Redirect", "",
-                                        "Location: /elsewhere\r\n");
+      return LoopbackHttpServer::answer(307, "Temporary Redirect", "", "Location: /elsewhere\r\n");
     }
     return LoopbackHttpServer::answer(201, "Created", "{\"message\":\"تم\"}",
                                       "Content-Type: application/json\r\n");
@@ -105,7 +106,7 @@ TEST_F(HttpExchange, SendsAnAllowedRequestAndAnswersTheBodyAsBase64) {
   const Json rid = fetch(server.base() + "/api/pos/sales?page=2",
                          {{"method", "POST"},
                           {"headers", Json::array({Json::array({"Authorization", "Bearer t0k"}),
-                                                  Json::array({"X-Tenant-Domain", "d"})})},
+                                                   Json::array({"X-Tenant-Domain", "d"})})},
                           {"data", base64_encode("{\"a\":1}")}});
   ASSERT_TRUE(rid.is_number_integer()) << rid;
   EXPECT_TRUE(lines().empty()) << "fetch alone sends nothing";
@@ -142,7 +143,8 @@ TEST_F(HttpExchange, RefusesAddressesOutsideTheScopeAndSendsNothing) {
   auto strict = make_http_plugin("https://127.0.0.1:" + port + "/api");
   auto answer = strict->call("fetch", {{"clientConfig", {{"url", server.base() + "/api/x"}}}}, {});
   ASSERT_TRUE(answer && !answer->ok());
-  EXPECT_EQ(answer->error(), "url not allowed on the configured scope: " + server.base() + "/api/x");
+  EXPECT_EQ(answer->error(),
+            "url not allowed on the configured scope: " + server.base() + "/api/x");
   EXPECT_TRUE(lines().empty());
 }
 
@@ -170,7 +172,8 @@ TEST_F(HttpExchange, ACancelledRequestIsNeverSent) {
   EXPECT_EQ(call("fetch", Json::object()),
             "!invalid args `clientConfig` for command `fetch`: command fetch missing required key "
             "clientConfig");
-  EXPECT_EQ(fetch(server.base() + "/api/x", {{"headers", Json::array({Json::array({"X-Bad", "a\r\nInjected: 1"})})}}),
+  EXPECT_EQ(fetch(server.base() + "/api/x",
+                  {{"headers", Json::array({Json::array({"X-Bad", "a\r\nInjected: 1"})})}}),
             "!invalid args `headers` for command `fetch`: invalid header X-Bad");
   EXPECT_TRUE(lines().empty());
 }

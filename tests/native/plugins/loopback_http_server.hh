@@ -62,9 +62,9 @@ class LoopbackHttpServer {
 
   static std::string answer(int status, const std::string& reason, const std::string& body,
                             const std::string& extra_headers = "") {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra_headers + "\r\n" +
-           body;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+           extra_headers + "\r\n" + body;
   }
 
  private:
@@ -89,7 +89,8 @@ class LoopbackHttpServer {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0) return;
       data.append(buffer, static_cast<std::size_t>(n));
-      if (head_end == std::string::npos && (head_end = data.find("\r\n\r\n")) != std::string::npos) {
+      if (head_end == std::string::npos &&
+          (head_end = data.find("\r\n\r\n")) != std::string::npos) {
         const auto at = lowered(data.substr(0, head_end)).find("content-length:");
         if (at != std::string::npos) wanted = std::stoul(data.substr(at + 15));
       }

@@ -20,8 +20,9 @@ struct SqlPluginTest : ::testing::Test {
   Caller caller;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("zelvora-sql-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("zelvora-sql-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     sql = make_sql_plugin(AppHandle{dir / "data", {}});
   }
@@ -146,8 +147,9 @@ TEST_F(SqlPluginTest, RunsOnlyOneStatementPerCall) {
     const Json answer = execute(c.query);
     EXPECT_EQ(answer.is_object(), c.accepted) << c.query << " -> " << answer;
     if (!c.accepted) {
-      EXPECT_EQ(answer, "!only one statement per call: the query holds text after its first "
-                        "statement");
+      EXPECT_EQ(answer,
+                "!only one statement per call: the query holds text after its first "
+                "statement");
     }
   }
   EXPECT_EQ(select("SELECT group_concat(name, '') AS names FROM products"),
@@ -186,11 +188,11 @@ TEST_F(SqlPluginTest, BatchCommitsEveryStatementTogether) {
 TEST_F(SqlPluginTest, BatchRollsBackEverythingOnTheFirstError) {
   load_with_items();
   execute("INSERT INTO products (name) VALUES ('tea')");
-  const Json failing = Json::array(
-      {{{"query", "INSERT INTO products (name) VALUES (?)"}, {"values", {"coffee"}}},
-       {{"query", "INSERT INTO items (product_id, qty) VALUES (1, 2)"}},
-       {{"query", "INSERT INTO items (product_id, qty) VALUES (1, -1)"}},
-       {{"query", "INSERT INTO items (product_id, qty) VALUES (404, 1)"}}});
+  const Json failing =
+      Json::array({{{"query", "INSERT INTO products (name) VALUES (?)"}, {"values", {"coffee"}}},
+                   {{"query", "INSERT INTO items (product_id, qty) VALUES (1, 2)"}},
+                   {{"query", "INSERT INTO items (product_id, qty) VALUES (1, -1)"}},
+                   {{"query", "INSERT INTO items (product_id, qty) VALUES (404, 1)"}}});
   EXPECT_EQ(batch(failing), "!الكمية لا يمكن أن تكون سالبة");
   EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":1}])"));
   EXPECT_EQ(select("SELECT count(*) AS n FROM items"), Json::parse(R"([{"n":0}])"));
