@@ -137,6 +137,8 @@ TEST(RestoreBackup, RefusesArchivesItCannotTrustWithoutTouchingTheLiveDatabase) 
        "الملف ليس قاعدة بيانات SQLite صحيحة"},
       {"damaged pages", with_manifest(manifest_text(), damaged),
        "ملف قاعدة البيانات غير صالح: ", true},
+      {"manifest over 1 MiB", with_manifest(manifest_text() + std::string(1 << 20, ' '), db),
+       "تعذر قراءة manifest: ", true},
       {"no manifest", {{"database.db", db}}, "manifest.json غير موجود"},
       {"undecodable manifest",
        {{"database.db", db}, {"manifest.json", bytes_of(manifest_text()), Method::implode}},
