@@ -1,0 +1,42 @@
+// Types of the loopback fake of the maker's ZATCA web API (zatcaApi.mjs).
+export interface RecordedRequest {
+  method: string
+  path: string
+  headers: Record<string, string | string[] | undefined>
+  /** The parsed JSON body; the raw text when it is not JSON; null when empty. */
+  body: unknown
+}
+
+export interface ScriptedReply {
+  status?: number
+  body?: unknown | string | ((request: { path: string; headers: Record<string, unknown>; body: unknown }) => unknown)
+  hang?: boolean
+}
+
+export interface FakeDevice {
+  environment: string
+  registered: boolean
+  uuid: string | null
+  counter: number
+}
+
+export interface ZatcaFake {
+  port: number
+  url: string
+  requests: RecordedRequest[]
+  posts(path: string): RecordedRequest[]
+  script(path: string, reply: ScriptedReply): void
+  clearScripts(): void
+  reset(): void
+  device(): FakeDevice
+  close(): Promise<void>
+}
+
+export const ZATCA_FAKE_PATHS: {
+  environment: string
+  register: string
+  reset: string
+  invoice: string
+}
+
+export function startZatcaFake(options?: { port?: number; log?: (line: string) => void }): Promise<ZatcaFake>
