@@ -1,0 +1,115 @@
+// The fixture of the printing end-to-end test: a private cupsd with raw queues, the real binary
+// in its loopback mode pointed at it, and Chromium on the page it serves with the printing module
+// bundled in.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { dirname, join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { build } from 'vite'
+import vue from '@vitejs/plugin-vue'
+import { chromium, type Browser, type Page } from 'playwright-core'
+
+const here = dirname(fileURLToPath(import.meta.url))
+const root = resolve(here, '../../..')
+const cupsScript = join(root, 'tests/native/printing/private_cups.sh')
+
+export const binary = process.env.ZELVORA_BINARY ?? join(root, 'build/zelvora-pos')
+
+export interface PrintingPage {
+  page: Page
+  cupsServer: string
+  /** The bytes of the queue's last job, once the queue has no pending job. */
+  delivered(queue: string): Promise<Buffer>
+  /** How many jobs the queue has finished. */
+  completedJobs(queue: string): number
+  close(): Promise<void>
+}
+
+async function bundle(): Promise<string> {
+  const out = await build({
+    configFile: false,
+    logLevel: 'silent',
+    root: join(root, 'ui'),
+    plugins: [vue()],
+    define: { 'process.env.NODE_ENV': '"production"' },
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: join(here, 'pageEntry.ts'), formats: ['iife'], name: 'zelvoraPrintingE2e', fileName: () => 'entry.js' },
+    },
+  })
+  const outputs = Array.isArray(out) ? out : [out]
+  for (const o of outputs) {
+    if ('output' in o) {
+      const chunk = o.output.find((c) => c.type === 'chunk')
+      if (chunk && chunk.type === 'chunk') return chunk.code
+    }
+  }
+  throw new Error('no bundle')
+}
+
+function startServe(env: NodeJS.ProcessEnv): Promise<{ child: ChildProcess; url: string }> {
+  const child = spawn(binary, ['--serve'], { env, stdio: ['ignore', 'pipe', 'inherit'] })
+  return new Promise((resolveUrl, reject) => {
+    let seen = ''
+    child.stdout!.on('data', (chunk: Buffer) => {
+      seen += chunk.toString()
+      const m = /serving on (http:\/\/127\.0\.0\.1:\d+\/\?token=\w+)/.exec(seen)
+      if (m) resolveUrl({ child, url: m[1] })
+    })
+    child.on('exit', (code) => reject(new Error(`zelvora-pos --serve exited with ${code}: ${seen}`)))
+  })
+}
+
+export async function openPrintingPage(queues: string[]): Promise<PrintingPage> {
+  const dir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-print-'))
+  const cupsDir = join(dir, 'cups')
+  // The queue's filter runs as the user lp and must reach the folder.
+  chmodSync(dir, 0o755)
+  mkdirSync(cupsDir)
+  const started = spawnSync('bash', [cupsScript, 'start', cupsDir, ...queues], { encoding: 'utf8' })
+  if (started.status !== 0) throw new Error('private cupsd: ' + started.stderr)
+  const cupsServer = started.stdout.trim()
+  const env = { ...process.env, CUPS_SERVER: cupsServer, ZELVORA_DATA_DIR: join(dir, 'data') }
+  const [{ child, url }, code] = await Promise.all([startServe(env), bundle()])
+  const browser: Browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  })
+  const page = await browser.newPage()
+  page.on('pageerror', (e) => console.error('page error:', e))
+  await page.goto(url)
+  await page.waitForFunction(() => Boolean(window.__ZELVORA__))
+  await page.addScriptTag({ content: code })
+  await page.evaluate(() => (window as unknown as { zelvoraPrinting: { initializeDatabase(): Promise<void> } }).zelvoraPrinting.initializeDatabase())
+
+  const lpstat = (args: string[]) => spawnSync('lpstat', args, { env, encoding: 'utf8' }).stdout
+  const completedJobs = (queue: string) => lpstat(['-W', 'completed', '-o', queue]).split('\n').filter((l) => l.trim()).length
+  async function delivered(queue: string): Promise<Buffer> {
+    for (let i = 0; i < 600 && lpstat(['-o', queue]).trim() !== ''; i++) await new Promise((r) => setTimeout(r, 50))
+    return readFileSync(join(cupsDir, 'out', `${queue}.bin`))
+  }
+
+  return {
+    page,
+    cupsServer,
+    delivered,
+    completedJobs,
+    async close() {
+      await browser.close()
+      child.kill('SIGTERM')
+      spawnSync('bash', [cupsScript, 'stop', cupsDir])
+      rmSync(dir, { recursive: true, force: true })
+    },
+  }
+}
+
+/** The raster job's picture as a PBM file (its image bytes are a valid P4 body as they are). */
+export function jobToPbm(job: Buffer): Buffer {
+  const rowBytes = job[9] + 256 * job[10]
+  const height = job[11] + 256 * job[12]
+  const body = job.subarray(13, 13 + rowBytes * height)
+  return Buffer.concat([Buffer.from(`P4\n${rowBytes * 8} ${height}\n`), body])
+}
