@@ -7,8 +7,8 @@ import { resetDatabaseHandleForTests } from '../../ui/src/data/database'
 import { assignCategoryToStation, createKitchenStation } from '../../ui/src/kitchen'
 import { createLocalSale, type SalePayload } from '../../ui/src/pos'
 import { installFakeShell } from '../../ui/tests/support/fakeShell'
-import { countCalls, type CallCounts } from './callCounter'
-import { startLoopbackShell, type BenchShell } from './loopbackShell'
+import { countCalls, type CallCounts } from '../support/callCounter'
+import { startLoopbackShell, type BenchShell } from '../support/loopbackShell'
 
 const PRODUCTS = 20_000
 const CATEGORIES = 20

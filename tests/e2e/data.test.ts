@@ -1,0 +1,62 @@
+// The start-up schema step in the real program: a fresh data folder gets the whole schema before
+// anything mounts, and a second start on the same folder adds nothing.
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { afterAll, expect, test } from 'vitest'
+import { startApp, type App } from './support/app'
+
+const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-data-'))
+afterAll(() => rmSync(dataDir, { recursive: true, force: true }))
+
+const DB = 'sqlite:zelvora_pos_offline_v2.db'
+const OBJECTS = `SELECT type, count(*) AS n FROM sqlite_master
+  WHERE name NOT LIKE 'sqlite_%' GROUP BY type ORDER BY type`
+
+async function started(): Promise<App> {
+  const app = await startApp({ dataDir })
+  await app.page.waitForFunction(() => document.querySelector('#app')?.children.length)
+  return app
+}
+
+async function schemaAndCounters(app: App) {
+  return {
+    objects: await app.invoke('plugin:sql|select', { db: DB, query: OBJECTS, values: [] }),
+    counters: await app.invoke('plugin:sql|select', {
+      db: DB,
+      query: 'SELECT document_type, next_number FROM document_sequences ORDER BY document_type',
+      values: [],
+    }),
+  }
+}
+
+test('a fresh folder gets every table, trigger and index; a restart changes nothing', async () => {
+  const first = await started()
+  let before
+  try {
+    expect(first.consoleLines).toContain('log: SQLite database initialized')
+    before = await schemaAndCounters(first)
+    expect(before.objects).toEqual([
+      { type: 'index', n: expect.any(Number) },
+      { type: 'table', n: 43 },
+      { type: 'trigger', n: 2 },
+    ])
+    const indexes = await first.invoke<Array<{ n: number }>>('plugin:sql|select', {
+      db: DB,
+      query: "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'",
+      values: [],
+    })
+    expect(indexes[0].n).toBe(66)
+  } finally {
+    await first.stop()
+  }
+
+  const second = await started()
+  try {
+    expect(second.consoleLines).toContain('log: SQLite database initialized')
+    expect(second.consoleLines.filter((l) => l.includes('created'))).toEqual([])
+    expect(await schemaAndCounters(second)).toEqual(before)
+  } finally {
+    await second.stop()
+  }
+})
