@@ -62,6 +62,13 @@ std::string hex_of_base64(const std::string& b64) {
   return hex;
 }
 
+// RTP caps spell encoding names in capitals ("SPEEX"), whatever the SDP wrote.
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = g_ascii_toupper(c);
+  return out;
+}
+
 }  // namespace
 
 const std::vector<Codec>& supported_codecs() {
@@ -187,7 +194,7 @@ bool CallMedia::start(const MediaTarget& t) {
   std::string out = "audioconvert ! audioresample ! audio/x-raw,rate=" + rate + ",channels=1 ! " +
                     encode;
   std::string in_caps = "application/x-rtp,media=(string)audio,clock-rate=(int)" + clock +
-                        ",encoding-name=(string)" + std::string(chain->name) +
+                        ",encoding-name=(string)" + upper(chain->name) +
                         ",payload=(int)" + pt;
   if (chain->name == "L16") in_caps += ",channels=(int)1";
   std::string in_head = "udpsrc name=rtp_in ! ";

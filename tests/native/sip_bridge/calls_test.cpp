@@ -214,3 +214,53 @@ TEST_F(Calls, StoppingTheEngineDuringACallSendsBye) {
 
 }  // namespace
 }  // namespace zelvora::testing
+
+namespace zelvora::testing {
+namespace {
+
+struct CodecCase {
+  const char* proto;
+  const char* pt;
+  const char* map;
+  bool srtp;
+};
+
+class CodecCalls : public Calls, public ::testing::WithParamInterface<CodecCase> {};
+
+// An incoming call offering only one codec is answered in kind and its audio flows both ways;
+// an RTP/SAVP offer gets an RTP/SAVP answer with our own key.
+TEST_P(CodecCalls, AnswersTheOfferedCodecWithAudioBothWays) {
+  const CodecCase& c = GetParam();
+  const std::string crypto =
+      c.srtp ? "\na=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:WVNfX19zZW1jdGwgKCkgewkyMjA7fQp9CnVubGVz"
+             : "";
+  const std::string check = std::string("m=audio [0-9]+ ") + c.proto + " " + c.pt +
+                            (c.srtp ? ".*a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:" : "");
+  auto peer = caller(sipp_scenario_from("uac_codec.xml.in", {{"PROTO", c.proto},
+                                                             {"PT", c.pt},
+                                                             {"MAP", c.map},
+                                                             {"CRYPTO", crypto},
+                                                             {"CHECK", check}}),
+                     "alice");
+  ASSERT_TRUE(eventually([] { return event_log().count("incoming") == 1; }));
+  char message[1024];
+  ASSERT_EQ(sip_answer_call(kLine, message, sizeof message), 0) << message;
+  EXPECT_TRUE(eventually([] { return call_view(kLine).media == 1; })) << c.map;
+  EXPECT_EQ(peer->wait_exit(), 0) << c.map;  // it saw the answer it expected
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, CodecCalls,
+    ::testing::Values(CodecCase{"RTP/AVP", "8", "PCMA/8000", false},
+                      CodecCase{"RTP/AVP", "9", "G722/8000", false},
+                      CodecCase{"RTP/AVP", "3", "GSM/8000", false},
+                      CodecCase{"RTP/AVP", "101", "speex/8000", false},
+                      CodecCase{"RTP/AVP", "102", "L16/8000", false},
+                      CodecCase{"RTP/SAVP", "0", "PCMU/8000", true}),
+    [](const auto& info) {
+      return std::string(info.param.srtp ? "SRTP_" : "") +
+             std::string(info.param.map).substr(0, std::string(info.param.map).find('/'));
+    });
+
+}  // namespace
+}  // namespace zelvora::testing

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zelvora::testing {
@@ -25,17 +27,29 @@ inline std::string sipp_scenario(const std::string& name) {
   return std::string(ZELVORA_SOURCE_DIR) + "/tests/native/softphone/sipp/" + name;
 }
 
-// A scenario written from a template with @CODE@ replaced; kept in the temp folder.
-inline std::string sipp_scenario_for_code(const std::string& template_name, int code) {
+// A scenario written from a template with each @NAME@ replaced; kept in the temp folder.
+inline std::string sipp_scenario_from(const std::string& template_name,
+                                      const std::vector<std::pair<std::string, std::string>>& values) {
   std::ifstream in(sipp_scenario(template_name));
   std::stringstream text;
   text << in.rdbuf();
   std::string s = text.str();
-  for (std::size_t at; (at = s.find("@CODE@")) != std::string::npos;) s.replace(at, 6, std::to_string(code));
+  std::string tag;
+  for (const auto& [name, value] : values) {
+    const std::string key = "@" + name + "@";
+    for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+    tag += "_" + value.substr(0, 4);
+  }
+  for (char& c : tag)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   const auto path = std::filesystem::temp_directory_path() /
-                    ("zelvora_sipp_" + std::to_string(getpid()) + "_" + std::to_string(code) + ".xml");
+                    ("zelvora_sipp_" + std::to_string(getpid()) + tag + ".xml");
   std::ofstream(path) << s;
   return path.string();
+}
+
+inline std::string sipp_scenario_for_code(const std::string& template_name, int code) {
+  return sipp_scenario_from(template_name, {{"CODE", std::to_string(code)}});
 }
 
 // A UDP port nobody holds right now on `ip`.
