@@ -83,4 +83,23 @@ describe('receipt printing in the real page', () => {
     const decoded = spawnSync('zbarimg', ['--raw', '-q', png], { encoding: 'utf8' })
     expect(decoded.stdout.trim()).toBe(qr)
   })
+
+  it('a 58 mm receipt of 30 items outgrows its estimate and still ends 40 blank rows below its last line', async () => {
+    const items = Array.from({ length: 30 }, (_, i) => ({ name: `صنف ${i + 1}`, code: `C${i}`, qty: 1, net_unit_price: 10, tax: 1.5, tax_rate: 15 }))
+    const receipt = { company: { is_vat_registered: true }, items, sale: { grand_total: 345 } }
+    const job = Buffer.from(
+      await fx.page.evaluate(
+        (r) => (window as unknown as { zelvoraPrinting: { renderedJob(k: string, r: unknown, w: string): Promise<number[]> } }).zelvoraPrinting.renderedJob('sale', r, '58mm'),
+        receipt,
+      ),
+    )
+    savePicture(job, 'sale-30-items-58mm')
+    const height = job[11] + 256 * job[12]
+    const row = (y: number) => job.subarray(13 + 48 * y, 13 + 48 * (y + 1))
+    const inked = (y: number) => row(y).some((b) => b !== 0)
+    // The estimate for 30 items is 510 + 30 x 100 + 150 = 3660 rows; the content takes more.
+    expect(height).toBeGreaterThan(3660)
+    expect(Array.from({ length: 30 }, (_, i) => inked(height - 1 - i)).some(Boolean)).toBe(false)
+    expect(Array.from({ length: 30 }, (_, i) => inked(height - 41 - i)).some(Boolean)).toBe(true)
+  })
 })
