@@ -59,16 +59,22 @@ function zelvoraInstallShell(boot) {
       : String(Date.now()) + '-' + String(Math.random()).slice(2);
 
     // Calls wait for the event stream, so a listen answered before it was open cannot miss events.
-    var streamOpen = new Promise(function (resolve) {
+    // A refused stream (no or a stale token) is closed for good: calls then fail with a text
+    // instead of waiting forever.
+    var streamOpen = new Promise(function (resolve, reject) {
       var source = new EventSource('/events?token=' + encodeURIComponent(token) +
         '&page=' + encodeURIComponent(pageId));
       source.onopen = function () { resolve(); };
+      source.onerror = function () {
+        if (source.readyState === EventSource.CLOSED) reject('the bridge refused this page: missing or wrong token');
+      };
       source.onmessage = function (message) {
         var data;
         try { data = JSON.parse(message.data); } catch (e) { return; }
         deliver(data.handler, { event: data.event, id: data.id, payload: data.payload });
       };
     });
+    streamOpen.catch(function () {});
 
     invoke = function (cmd, args) {
       var body = JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args });

@@ -93,4 +93,20 @@ describe('page bridge over the loopback transport', () => {
     await app.page.reload()
     await expect(app.invoke('no_such_command')).rejects.toBe('Command no_such_command not found')
   })
+
+  it('fails calls of a tab that never had the token, instead of leaving them waiting', async () => {
+    const other = await app.page.context().browser()!.newPage()
+    try {
+      await other.goto(app.origin + '/')
+      const answer = await other.evaluate(() =>
+        window.__ZELVORA__!.invoke('no_such_command', {}).then(
+          () => 'resolved',
+          (error: unknown) => error,
+        ),
+      )
+      expect(answer).toBe('the bridge refused this page: missing or wrong token')
+    } finally {
+      await other.close()
+    }
+  })
 })
