@@ -1,5 +1,6 @@
-// Draws and encodes a 30-line 80 mm VAT receipt with a QR code in the real page, many times, and
+// bench/page.sh printing: draws and encodes a 30-line 80 mm VAT receipt with a QR code in the real page, many times, and
 // reports the median. A receipt should be on its way well under a quarter of a second.
+import { afterAll, beforeAll, test } from 'vitest'
 import { openPrintingPage, type PrintingPage } from '../../tests/e2e/printing/printingPage'
 
 const RUNS = 30
@@ -14,7 +15,7 @@ afterAll(async () => {
   await fx?.close()
 })
 
-it('renders and encodes a 30-line 80 mm receipt with a QR code', async () => {
+test('renders and encodes a 30-line 80 mm receipt with a QR code', async () => {
   const times = await fx.page.evaluate(
     async ({ runs, warmUp }) => {
       const items = Array.from({ length: 30 }, (_, i) => ({

@@ -80,10 +80,16 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
   })
   const page = await browser.newPage()
   page.on('pageerror', (e) => console.error('page error:', e))
+  // The page creates its schema at start-up; running it a second time alongside would race it.
+  const schemaReady = page
+    .waitForEvent('console', { predicate: (m) => m.text().startsWith('SQLite ready'), timeout: 20_000 })
+    .then(() => true, () => false)
   await page.goto(url)
   await page.waitForFunction(() => Boolean(window.__ZELVORA__))
   await page.addScriptTag({ content: code })
-  await page.evaluate(() => (window as unknown as { zelvoraPrinting: { initializeDatabase(): Promise<void> } }).zelvoraPrinting.initializeDatabase())
+  if (!(await schemaReady)) {
+    await page.evaluate(() => (window as unknown as { zelvoraPrinting: { initializeDatabase(): Promise<void> } }).zelvoraPrinting.initializeDatabase())
+  }
 
   const lpstat = (args: string[]) => spawnSync('lpstat', args, { env, encoding: 'utf8' }).stdout
   const completedJobs = (queue: string) => lpstat(['-W', 'completed', '-o', queue]).split('\n').filter((l) => l.trim()).length
