@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -87,9 +88,13 @@ int run(int argc, char** argv) {
     return fatal(std::string("error while running the application: ") + e.what());
   }
 
-  Result<Unit> outcome =
-      line->serve ? serve_until_signal(*shell, *context, line->port)
-                  : run_main_window(*shell, *context, [&] { return builder.run_setup(*shell); });
+  Result<Unit> outcome = Unit{};
+  try {
+    outcome = line->serve ? serve_until_signal(*shell, *context, line->port)
+                          : run_main_window(*shell, *context, [&] { return builder.run_setup(*shell); });
+  } catch (const std::exception& e) {
+    outcome = fail(e.what());
+  }
   if (!outcome) return fatal("error while running the application: " + outcome.error());
   return 0;
 }
