@@ -45,6 +45,17 @@ bool test_audio() {
   return v && std::strcmp(v, "test") == 0;
 }
 
+// Whether the system lists at least one device of `klass` ("Audio/Source", "Audio/Sink").
+bool has_device(const char* klass) {
+  GstDeviceMonitor* monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(monitor, klass, nullptr);
+  GList* devices = gst_device_monitor_get_devices(monitor);
+  const bool found = devices != nullptr;
+  g_list_free_full(devices, gst_object_unref);
+  gst_object_unref(monitor);
+  return found;
+}
+
 struct GObjectUnref {
   void operator()(gpointer p) const { if (p) g_object_unref(p); }
 };
@@ -219,8 +230,10 @@ bool CallMedia::start(const MediaTarget& t) {
   if (test_audio())
     return impl_->launch("audiotestsrc is-live=true wave=sine freq=440 samplesperbuffer=160 ! " +
                          out + sink_out + "  " + in + "fakesink sync=false");
-  if (impl_->launch("autoaudiosrc ! " + out + sink_out + "  " + in + "autoaudiosink")) return true;
-  // No sound device could be opened: keep the call up, sending silence.
+  if (has_device("Audio/Source") && has_device("Audio/Sink") &&
+      impl_->launch("autoaudiosrc ! " + out + sink_out + "  " + in + "autoaudiosink"))
+    return true;
+  // No sound device: keep the call up, sending silence.
   std::fprintf(stderr, "zelvora sip: no sound device could be opened; the call sends silence\n");
   return impl_->launch("audiotestsrc is-live=true wave=silence samplesperbuffer=160 ! " + out +
                        sink_out + "  " + in + "fakesink sync=false");
