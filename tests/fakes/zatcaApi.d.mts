@@ -5,6 +5,8 @@ export interface RecordedRequest {
   headers: Record<string, string | string[] | undefined>
   /** The parsed JSON body; the raw text when it is not JSON; null when empty. */
   body: unknown
+  /** What the fake answered (null for a preflight or a request it never answered). */
+  reply: { status: number; body: unknown } | null
 }
 
 export interface ScriptedReply {

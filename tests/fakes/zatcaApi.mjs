@@ -6,7 +6,8 @@
 //   const fake = await startZatcaFake()          // { port } to choose one; 0 picks a free port
 //   fake.url                                     "http://127.0.0.1:PORT" (give it to the program as
 //                                                ZELVORA_SERVER_API_BASE)
-//   fake.requests                                every request: { method, path, headers, body }
+//   fake.requests                                every request: { method, path, headers, body,
+//                                                reply: { status, body } once answered }
 //   fake.script(path, reply)                     answers `path` with `reply` until cleared:
 //       { status?: number, body?: object | string | ((request) => object | string), hang?: true }
 //       a string body is sent as it is (empty or not JSON); `hang` never answers
@@ -163,7 +164,8 @@ export async function startZatcaFake(options = {}) {
     const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname
     const text = await readBody(request)
     const body = parsed(text)
-    requests.push({ method: request.method ?? '', path, headers: { ...request.headers }, body })
+    const record = { method: request.method ?? '', path, headers: { ...request.headers }, body, reply: null }
+    requests.push(record)
     log(`${request.method} ${path}`)
     if (request.method === 'OPTIONS') {
       response.writeHead(204, corsHeaders(request))
@@ -181,6 +183,7 @@ export async function startZatcaFake(options = {}) {
     } else {
       reply = answer(device, path, body)
     }
+    record.reply = reply
     const payload = typeof reply.body === 'string' ? reply.body : JSON.stringify(reply.body)
     response.writeHead(reply.status, { ...corsHeaders(request), 'Content-Type': 'application/json; charset=utf-8' })
     response.end(payload)
