@@ -186,8 +186,9 @@ struct IpcClient {
 };
 
 void print(const char* transport, const char* statement, const Stats& s, const Stats* direct) {
-  std::printf("%-9s %-9s %12.0f %12.1f %12.1f", transport, statement, s.calls_per_second, s.median_us, s.p99_us);
-  if (direct) std::printf(" %10.1fx", s.median_us / direct->median_us);
+  std::printf("%-9s %-9s %12.0f %12.1f %12.1f %12.1f", transport, statement, s.calls_per_second,
+              1e6 / s.calls_per_second, s.median_us, s.p99_us);
+  if (direct) std::printf(" %10.1fx", direct->calls_per_second / s.calls_per_second);
   std::printf("\n");
 }
 
@@ -206,8 +207,11 @@ const Json kInsert = {{"db", "sqlite:bench.db"}, {"query", "INSERT INTO bench (v
 
 int main(int argc, char** argv) {
   int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
-  std::printf("%d calls each; latency in microseconds; ratio = bridge median / direct median\n", calls);
-  std::printf("%-9s %-9s %12s %12s %12s %11s\n", "transport", "statement", "calls/s", "median", "p99", "ratio");
+  // The web view rounds performance.now() to whole milliseconds, so the window's median and p99
+  // are coarse; its mean (from calls per second) is exact.
+  std::printf("%d calls each; latency in microseconds; ratio = bridge mean / direct mean\n", calls);
+  std::printf("%-9s %-9s %12s %12s %12s %12s %11s\n", "transport", "statement", "calls/s", "mean", "median",
+              "p99", "ratio");
 
   auto direct_dir = fresh_folder("zelvora-bench-direct-");
   Stats direct_select, direct_insert;
