@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,8 +94,7 @@ class SippPeer {
       execvp("sipp", argv.data());
       _exit(127);
     }
-    // sipp needs a moment before its socket listens.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_listening(value_after(args, "-i", "127.0.0.1"), value_after(args, "-p", ""));
   }
   ~SippPeer() {
     if (pid_ > 0 && !exited_) {
@@ -120,6 +120,34 @@ class SippPeer {
   }
 
  private:
+  static std::string value_after(const std::vector<std::string>& args, const char* flag,
+                                 const char* fallback) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == flag) return args[i + 1];
+    return fallback;
+  }
+
+  // Until sipp holds its SIP port (our own bind then fails), bounded; a caller with no -p
+  // gets a short grace instead.
+  static void wait_listening(const std::string& ip, const std::string& port) {
+    if (port.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+      close(fd);
+      if (taken) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   pid_t pid_ = -1;
   bool exited_ = false;
 };
