@@ -44,8 +44,9 @@ async function buildPage(): Promise<string> {
 async function routePage(target: Page): Promise<void> {
   await target.route(`${app.origin}/assets/**`, (route) => {
     const name = basename(new URL(route.request().url()).pathname)
-    const file = /^index-.*\.js$/.test(name) ? 'page.js' : /^index-.*\.css$/.test(name) ? 'page.css' : name
-    if (!existsSync(join(bundle, file))) return route.continue()
+    const own = existsSync(join(bundle, name))
+    const file = own ? name : /^index-.*\.js$/.test(name) ? 'page.js' : /^index-.*\.css$/.test(name) ? 'page.css' : null
+    if (file === null) return route.continue()
     const type = extname(file) === '.css' ? 'text/css' : 'text/javascript'
     return route.fulfill({ contentType: type, body: readFileSync(join(bundle, file)) })
   })
@@ -179,7 +180,7 @@ describe('ZATCA reporting through the real program', () => {
       `INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_request_timeout_ms', '1500', 'now', 'now')`,
     )
     const sale = await sellAndReport()
-    expect(sale).toMatchObject({ zatca_status: 'pending', zatca_last_error: 'انتهت مهلة انتظار رد خدمة ZATCA (2 ثانية)' })
+    expect(sale).toMatchObject({ zatca_status: 'pending', zatca_last_error: 'انتهت مهلة انتظار رد خدمة ZATCA (1.5 ثانية)' })
     expect(fake.posts(ZATCA_FAKE_PATHS.invoice)).toHaveLength(1)
   })
 })

@@ -24,7 +24,7 @@ export interface ZatcaReply {
 
 export const emptyReplyText = (status: number) => `السيرفر أعاد استجابة فارغة (${status})`
 export const notJsonReplyText = (status: number) => `السيرفر أعاد استجابة غير JSON (${status})`
-export const timedOutText = (ms: number) => `انتهت مهلة انتظار رد خدمة ZATCA (${Math.ceil(ms / 1000)} ثانية)`
+export const timedOutText = (ms: number) => `انتهت مهلة انتظار رد خدمة ZATCA (${Number((ms / 1000).toFixed(1))} ثانية)`
 
 /** The origin of the maker's web API address (its path dropped, its port kept) plus `path`. */
 export function zatcaAddress(path: string): string {

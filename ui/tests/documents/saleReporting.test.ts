@@ -152,12 +152,12 @@ describe('reporting a sale', () => {
   it('leaves the sale pending with the time-out text when the service never answers', async () => {
     await registerAtFake()
     env.sqlite
-      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_request_timeout_ms', '250', 'now', 'now')")
+      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_request_timeout_ms', '500', 'now', 'now')")
       .run()
     env.fake.script(ZATCA_PATHS.invoice, { hang: true })
     const id = await fixtureSale()
     await submitSaleToZatca(id)
-    expect(await zatcaColumns(id)).toMatchObject({ zatca_status: 'pending', zatca_last_error: 'انتهت مهلة انتظار رد خدمة ZATCA (1 ثانية)' })
+    expect(await zatcaColumns(id)).toMatchObject({ zatca_status: 'pending', zatca_last_error: 'انتهت مهلة انتظار رد خدمة ZATCA (0.5 ثانية)' })
   })
 
   it('throws for a sale without reference and leaves it as stored', async () => {

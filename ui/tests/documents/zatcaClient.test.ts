@@ -135,10 +135,10 @@ describe('ZATCA calls', () => {
 
   it('end a call that gets no answer after the time-out setting', async () => {
     env.sqlite
-      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_request_timeout_ms', '300', 'now', 'now')")
+      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_request_timeout_ms', '500', 'now', 'now')")
       .run()
     env.fake.script(ZATCA_PATHS.environment, { hang: true })
-    await expect(setZatcaEnvironment('sandbox')).rejects.toThrow('انتهت مهلة انتظار رد خدمة ZATCA (1 ثانية)')
+    await expect(setZatcaEnvironment('sandbox')).rejects.toThrow('انتهت مهلة انتظار رد خدمة ZATCA (0.5 ثانية)')
     expect(connectivityNotice.visible).toBe(false)
   })
 })
