@@ -1,6 +1,6 @@
 #include "terminal/line_settings.hh"
 
-#include "terminal/unicode_text.hh"
+#include "lib/unicode_text.hh"
 
 namespace zelvora::terminal {
 

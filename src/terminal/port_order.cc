@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "terminal/unicode_text.hh"
+#include "lib/unicode_text.hh"
 
 namespace zelvora::terminal {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "terminal/hex_bytes.hh"
 #include "terminal/line_settings.hh"
-#include "terminal/unicode_text.hh"
+#include "lib/unicode_text.hh"
 
 namespace zelvora::terminal {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "terminal/hex_bytes.hh"
 #include "terminal/port_order.hh"
-#include "terminal/unicode_text.hh"
+#include "lib/unicode_text.hh"
 #include "terminal/write_test.hh"
 
 namespace zelvora::terminal {

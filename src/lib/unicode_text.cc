@@ -1,8 +1,8 @@
-#include "terminal/unicode_text.hh"
+#include "lib/unicode_text.hh"
 
 #include <cstddef>
 
-namespace zelvora::terminal {
+namespace zelvora {
 namespace {
 
 struct Decoded {
@@ -101,4 +101,4 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace zelvora::terminal
+}  // namespace zelvora

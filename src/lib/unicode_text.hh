@@ -1,4 +1,4 @@
-// Small UTF-8 helpers for port names and reply bytes.
+// Small UTF-8 helpers for names and bytes that come from outside (ports, peers).
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvora::terminal {
+namespace zelvora {
 
 // `text` without leading and trailing Unicode white space (tabs, line breaks, spaces, no-break
 // and ideographic spaces...). Bytes that are not valid UTF-8 are kept as they are.
@@ -15,4 +15,4 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // `bytes` read as UTF-8; each ill-formed sequence (its longest valid prefix) becomes one U+FFFD.
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 
-}  // namespace zelvora::terminal
+}  // namespace zelvora
