@@ -41,6 +41,21 @@ function freeUdpPort(): Promise<number> {
   })
 }
 
+// Resolves once something holds the UDP port on loopback (our own bind then fails), bounded.
+async function untilHeld(port: number, timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const held = await new Promise<boolean>((done) => {
+      const socket = createSocket('udp4')
+      socket.once('error', () => done(true))
+      socket.bind(port, '127.0.0.1', () => socket.close(() => done(false)))
+    })
+    if (held) return
+    if (Date.now() > deadline) throw new Error(`nothing took UDP port ${port}`)
+    await new Promise((r) => setTimeout(r, 20))
+  }
+}
+
 function startPbx(port: number, mediaPort: number): ChildProcess {
   return spawn(
     'sipp',
@@ -65,7 +80,7 @@ describe('softphone events in the page', () => {
     const port = await freeUdpPort()
     const pbx = startPbx(port, ((await freeUdpPort()) & ~1) || 26000)
     try {
-      await new Promise((r) => setTimeout(r, 300))
+      await untilHeld(port)
       await expect(app.invoke('softphone_start')).resolves.toMatchObject({ initialized: true, engine: 'sofia-sip' })
       await app.invoke('softphone_register', { lineId: 7, username: 'alice', password: 's3cret-pw', host: '127.0.0.1', port })
       await expect
