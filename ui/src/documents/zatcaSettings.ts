@@ -58,22 +58,20 @@ export const ZATCA_DEFAULT_TIMEOUT_MS = 30_000
 
 const FLAG_FIELDS: readonly SettingsField[] = ['zatca_enabled', 'zatca_registered']
 
+/** An identity with every field empty and the default country, for a new form. */
+export function emptyZatcaIdentity(): ZatcaIdentity {
+  const identity = Object.fromEntries(ZATCA_IDENTITY_FIELDS.map((f) => [f, ''])) as unknown as ZatcaIdentity
+  identity.country = DEFAULT_COUNTRY
+  return identity
+}
+
 function defaults(): ZatcaSettings {
   return {
     zatca_enabled: false,
     zatca_registered: false,
     zatca_device_uuid: '',
     zatca_environment: '',
-    business_name: '',
-    tax_number: '',
-    commercial_registration: '',
-    business_address: '',
-    building_number: '',
-    plot_identification: '',
-    district: '',
-    city: '',
-    postal_code: '',
-    country: DEFAULT_COUNTRY,
+    ...emptyZatcaIdentity(),
   }
 }
 
