@@ -3,7 +3,7 @@ import type { SqlDatabase } from '../../src/data/sqlClient'
 import { hashPin } from '../../src/frame/auth/pinHash'
 import { localSessionFor, saveAuthSession } from '../../src/frame/auth/authSession'
 
-export interface UserSpec {
+export interface UserFixture {
   name?: string
   username: string
   pin?: string
@@ -16,12 +16,12 @@ export interface UserSpec {
 const now = '2025-01-01T00:00:00.000Z'
 
 /** Inserts a user (a cheap hash keeps tests quick) and answers its id. */
-export async function addUser(db: SqlDatabase, spec: UserSpec): Promise<number> {
-  const hash = spec.pin_hash ?? (await hashPin(spec.pin ?? '1234', 1000))
+export async function addUser(db: SqlDatabase, user: UserFixture): Promise<number> {
+  const hash = user.pin_hash ?? (await hashPin(user.pin ?? '1234', 1000))
   const result = await db.execute(
     `INSERT INTO local_users (name, username, pin_hash, role, is_active, created_at, updated_at)
      VALUES (?, ?, ?, ?, ?, ?, ?)`,
-    [spec.name ?? spec.username, spec.username, hash, spec.role ?? 'cashier', spec.is_active ?? 1, now, now],
+    [user.name ?? user.username, user.username, hash, user.role ?? 'cashier', user.is_active ?? 1, now, now],
   )
   return Number(result.lastInsertId)
 }

@@ -39,14 +39,14 @@ describe('PIN verification', () => {
     ['an unknown scheme', '4321', 'md5$1$00$00', { valid: false, legacy: false }],
     ['a zero iteration count', '4321', 'pbkdf2-sha256$0$00112233445566778899aabbccddeeff$' + '0'.repeat(64), { valid: false, legacy: false }],
     ['a truncated key', '4321', 'pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$abcd', { valid: false, legacy: false }],
-  ])('%s', async (_case, pin, storedSpec, expected) => {
-    const [kind, source] = storedSpec.split(':')
+  ])('%s', async (_case, pin, storedForm, expected) => {
+    const [kind, source] = storedForm.split(':')
     const stored =
       kind === 'salted' ? await hashPin(source, 2000)
       : kind === 'legacy' ? sha256Hex(source)
       : kind === 'LEGACY' ? sha256Hex(source).toUpperCase()
       : kind === 'short' ? sha256Hex(source).slice(1)
-      : storedSpec
+      : storedForm
     expect(await verifyPin(pin, stored)).toEqual(expected)
   })
 
