@@ -111,6 +111,29 @@ function zelvoraInstallShell(boot) {
       .then(function () { return shell.invoke('zelvora_self_test_unknown', {}); })
       .catch(function (text) { console.log('ZELVORA self-test rejected ' + JSON.stringify(text)); })
       .then(function () { return shell.invoke('plugin:event|emit', { event: 'zelvora://self-test', payload: { ok: true } }); });
+    window.addEventListener('load', function () { selfTestPage(boot.selfTestLocale); });
+  }
+
+  // The loaded page as the window's test sees it: the language the frame applied, the platform
+  // name and the secure-context facilities; then `locale` (if any) is saved for the next start.
+  function selfTestPage(locale) {
+    var root = document.documentElement;
+    console.log('ZELVORA self-test page ' + JSON.stringify({ lang: root.lang, dir: root.dir, platform: shell.platform }));
+    var uuid;
+    try { uuid = window.crypto.randomUUID(); } catch (e) { uuid = String(e); }
+    var v4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+    var digest = window.crypto && window.crypto.subtle
+      ? window.crypto.subtle.digest('SHA-256', new TextEncoder().encode('zelvora')).then(function (bytes) {
+        return Array.from(new Uint8Array(bytes), function (b) { return b.toString(16).padStart(2, '0'); }).join('');
+      }, String)
+      : Promise.resolve('no crypto.subtle');
+    digest.then(function (sha256) {
+      console.log('ZELVORA self-test secure ' + JSON.stringify({
+        secureContext: window.isSecureContext, uuid: v4.test(uuid) ? 'v4' : uuid, sha256: sha256 }));
+      if (!locale) return;
+      window.localStorage.setItem('zelvora_locale', locale);
+      console.log('ZELVORA self-test saved ' + JSON.stringify({ locale: window.localStorage.getItem('zelvora_locale') }));
+    });
   }
 
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/capability.hh"
+#include "shell/plugins/os_plugin.hh"
 
 namespace zelvora::shell {
 
@@ -27,7 +28,6 @@ Failure plugin_not_found(std::string_view family) {
 
 Shell::Shell(ShellParts parts)
     : server_api_base_(std::move(parts.server_api_base)),
-      platform_(std::move(parts.platform)),
       terminal_state_(parts.terminal_state ? std::move(parts.terminal_state)
                                            : std::make_unique<terminal::TerminalState>()),
       handler_(std::move(parts.handler)),
@@ -91,9 +91,10 @@ Plugin* Shell::find_plugin(std::string_view family) const {
 
 std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {
   Json boot{{"transport", transport == PageTransport::window ? "window" : "loopback"},
-            {"platform", platform_},
+            {"platform", os_platform_name()},
             {"serverApiBase", server_api_base_},
             {"selfTest", diagnostics.self_test},
+            {"selfTestLocale", diagnostics.self_test ? diagnostics.self_test_locale : ""},
             {"benchCalls", diagnostics.bench_calls}};
   std::string script = "(";
   script += page_interface_script();

@@ -43,17 +43,19 @@ using PluginFactory = std::function<std::unique_ptr<Plugin>(const AppHandle& app
 enum class PageTransport { window, loopback };
 
 // Diagnostics the page script may run once at start, logging what came back to the console:
-// `self_test` exercises one refused call and one event (the window's smoke test reads the
-// lines); `bench_calls` times that many SQL round trips (bench/bridge).
+// `self_test` exercises one refused call and one event, and reports the loaded page's language,
+// direction, platform name and secure-context facilities (the window's test reads the lines);
+// with `self_test`, a non-empty `self_test_locale` is then saved as the page's language, for a
+// restart to find; `bench_calls` times that many SQL round trips (bench/bridge).
 struct PageDiagnostics {
   bool self_test = false;
+  std::string self_test_locale;
   int bench_calls = 0;
 };
 
 struct ShellParts {
   std::filesystem::path data_dir;
   std::string server_api_base;
-  std::string platform = "linux";
   std::vector<std::unique_ptr<Plugin>> plugins;
   std::vector<PluginFactory> plugin_factories;  // built after `plugins`, in this order
   std::unique_ptr<terminal::TerminalState> terminal_state;  // a fresh one when null
@@ -76,8 +78,8 @@ class Shell {
   // or with the command's own error text.
   Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
 
-  // The script that installs window.__ZELVORA__ for `transport`, followed by every plugin's
-  // init script in registration order.
+  // The script that installs window.__ZELVORA__ for `transport` (with the OS plugin's platform
+  // name), followed by every plugin's init script in registration order.
   std::string page_script(PageTransport transport, PageDiagnostics diagnostics = {}) const;
 
   AppHandle& app() { return app_; }
@@ -85,7 +87,6 @@ class Shell {
   EventPlugin& events() { return *events_; }
   WorkerPool& workers() { return workers_; }
   const std::string& server_api_base() const { return server_api_base_; }
-  const std::string& platform() const { return platform_; }
 
  private:
   Result<Json> call_plugin(const Caller& caller, std::string_view name, const Json& args);
@@ -93,7 +94,6 @@ class Shell {
   Plugin* find_plugin(std::string_view family) const;
 
   std::string server_api_base_;
-  std::string platform_;
   std::unique_ptr<terminal::TerminalState> terminal_state_;
   AppHandle app_;
   InvokeHandler handler_;

@@ -1,6 +1,8 @@
 // The real window under Xvfb (ctest runs this binary through xvfb-run): the page mounts, a page
-// call and a native event round-trip through the window's bridge, a screenshot is written to the
-// build folder, and closing the window the way a window manager does ends the process cleanly.
+// call and a native event round-trip through the window's bridge, the page is a secure context
+// with the platform name published, a screenshot is written to the build folder, and closing the
+// window the way a window manager does ends the process cleanly. The language saved in the page
+// survives a restart on the same data folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -31,7 +33,7 @@ constexpr auto kPatience = 90s;  // a guard against hanging, not a speed check
 // The program under test, with its standard output on a pipe; killed if the test leaves early.
 class Program {
  public:
-  explicit Program(const std::filesystem::path& data_dir) {
+  explicit Program(const std::filesystem::path& data_dir, const std::string& save_locale = "") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     read_fd_ = fds[0];
@@ -43,6 +45,7 @@ class Program {
     for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
     env_text.push_back("ZELVORA_DATA_DIR=" + data_dir.string());
     env_text.push_back("ZELVORA_WINDOW_SELF_TEST=1");
+    if (!save_locale.empty()) env_text.push_back("ZELVORA_WINDOW_SELF_TEST_LOCALE=" + save_locale);
     env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> env;
     for (auto& text : env_text) env.push_back(text.data());
@@ -140,35 +143,78 @@ void ask_to_close(Display* display, Window window) {
   XFlush(display);
 }
 
-TEST(Window, MountsRoundTripsAndEndsWhenClosed) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  auto data_dir = std::filesystem::temp_directory_path() / ("zelvora-window-" + std::to_string(getpid()));
-  std::filesystem::create_directories(data_dir);
-  {
-    Program program(data_dir);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.wait_for({"ZELVORA POS mounted",
-                                  "ZELVORA self-test rejected \"Command zelvora_self_test_unknown not found\"",
-                                  "ZELVORA self-test event {\"ok\":true}"}))
-        << program.output();
+// A fresh data folder of its own, removed at the end.
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~DataFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
 
-    // Give the first route a moment to paint, so the picture shows what a person would see.
-    std::this_thread::sleep_for(2s);
-    std::string shot = std::string(ZELVORA_BINARY_DIR) + "/window-main.png";
-    EXPECT_EQ(std::system(("import -window root " + shot + " 2>/dev/null").c_str()), 0);
+ private:
+  std::filesystem::path path_;
+};
 
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    ASSERT_TRUE(display);
-    Window window = find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
-    ASSERT_NE(window, 0u);
+// Closes the window "ZELVORA POS" as a window manager would; the exit status of the program.
+int close_window(Program& program, bool check_size = false) {
+  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  if (!display) return -2;
+  Window window = find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
+  if (window == 0) return -3;
+  if (check_size) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display.get(), window, &attributes);
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
-    ask_to_close(display.get(), window);
-    EXPECT_EQ(program.wait_exit(), 0) << program.output();
   }
-  std::filesystem::remove_all(data_dir);
+  ask_to_close(display.get(), window);
+  return program.wait_exit();
+}
+
+const std::string kArabicPage = R"(ZELVORA self-test page {"lang":"ar","dir":"rtl","platform":"linux"})";
+const std::string kEnglishPage = R"(ZELVORA self-test page {"lang":"en","dir":"ltr","platform":"linux"})";
+
+TEST(Window, MountsRoundTripsAndEndsWhenClosed) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  DataFolder data("zelvora-window");
+  Program program(data.path());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for({"ZELVORA POS mounted",
+                                "ZELVORA self-test rejected \"Command zelvora_self_test_unknown not found\"",
+                                "ZELVORA self-test event {\"ok\":true}", kArabicPage}))
+      << program.output();
+  // randomUUID and SubtleCrypto exist only in a secure context: the custom scheme must be one.
+  // The digest is SHA-256 of "zelvora".
+  EXPECT_TRUE(program.wait_for(
+      {R"(ZELVORA self-test secure {"secureContext":true,"uuid":"v4","sha256":)"
+       R"("143dff366c1785270e5c8aca8caf3bf07bf48252436a2849052b6640ace8eace"})"}))
+      << program.output();
+
+  // Give the first route a moment to paint, so the picture shows what a person would see.
+  std::this_thread::sleep_for(2s);
+  std::string shot = std::string(ZELVORA_BINARY_DIR) + "/window-main.png";
+  EXPECT_EQ(std::system(("import -window root " + shot + " 2>/dev/null").c_str()), 0);
+  EXPECT_EQ(close_window(program, true), 0) << program.output();
+}
+
+// The language is saved and the window closed at once, as a user who switches and quits does.
+TEST(Window, SavedLanguageSurvivesARestart) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  DataFolder data("zelvora-window-locale");
+  {
+    Program first(data.path(), "en");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.wait_for({kArabicPage, R"(ZELVORA self-test saved {"locale":"en"})"}))
+        << first.output();
+    EXPECT_EQ(close_window(first), 0) << first.output();
+  }
+  Program second(data.path());
+  ASSERT_TRUE(second.started());
+  ASSERT_TRUE(second.wait_for({kEnglishPage, "ZELVORA POS mounted"})) << second.output();
+  EXPECT_EQ(close_window(second), 0) << second.output();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The OS-information plugin ("plugin:os|…"). Its page script publishes the platform name, which is
-// all the page needs; the capability refuses every one of its commands, so `platform` is there
-// only for callers inside the program.
+// The OS-information plugin ("plugin:os|…"). The platform name reaches the page through the
+// shell's page script (window.__ZELVORA__.platform), which takes it from `os_platform_name`; the
+// capability refuses every one of this plugin's commands, so `platform` is there only for callers
+// inside the program.
 #pragma once
 
 #include <memory>

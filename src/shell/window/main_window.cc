@@ -56,11 +56,15 @@ GObjectPtr<GdkPixbuf> window_icon(const AppContext& context) {
                                                        config::kWindowIconSize, GDK_INTERP_BILINEAR));
 }
 
-// ZELVORA_WINDOW_SELF_TEST=1 and ZELVORA_WINDOW_BENCH=N, for the window's test and benchmark.
+// ZELVORA_WINDOW_SELF_TEST=1 (with ZELVORA_WINDOW_SELF_TEST_LOCALE=ar|en) and
+// ZELVORA_WINDOW_BENCH=N, for the window's test and benchmark.
 PageDiagnostics diagnostics_requested() {
   PageDiagnostics diagnostics;
   const char* self_test = std::getenv("ZELVORA_WINDOW_SELF_TEST");
   diagnostics.self_test = self_test && std::string_view(self_test) == "1";
+  const char* locale = std::getenv("ZELVORA_WINDOW_SELF_TEST_LOCALE");
+  std::string_view wanted = locale ? locale : "";
+  if (diagnostics.self_test && (wanted == "ar" || wanted == "en")) diagnostics.self_test_locale = wanted;
   if (const char* bench = std::getenv("ZELVORA_WINDOW_BENCH")) {
     diagnostics.bench_calls = std::clamp(std::atoi(bench), 0, 1'000'000);
   }

@@ -103,7 +103,7 @@ TEST(OsPlugin, PublishesLinuxAndAnswersItsPlatform) {
   auto os = make_os_plugin();
   EXPECT_EQ(os->name(), "os");
   EXPECT_EQ(os_platform_name(), "linux");
-  EXPECT_NE(os->init_script().find(R"({"platform":"linux"})"), std::string::npos);
+  EXPECT_EQ(os->init_script(), "");  // the shell's own page script publishes the name
   auto answer = os->call("platform", Json::object(), Caller{});
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(answer->value(), "linux");

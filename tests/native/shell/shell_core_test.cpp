@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/plugins/os_plugin.hh"
 #include "shell/shell.hh"
 
 namespace zelvora::shell {
@@ -103,6 +104,22 @@ TEST(ShellCore, EventsReachEveryLiveSubscriptionUntilUnlisten) {
   EXPECT_EQ(shell->events().subscription_count(), 1u);
   EXPECT_EQ(shell->call(Caller{}, "plugin:event|emit", Json{{"event", "bad name!"}}).error(),
             "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+}
+
+// The platform name reaches the page once, in the shell's interface, from the OS plugin.
+TEST(ShellCore, PageScriptPublishesThePlatformOnce) {
+  ShellParts parts;
+  parts.plugins.push_back(make_os_plugin());
+  parts.worker_threads = 1;
+  Shell shell(std::move(parts));
+  const std::string name(os_platform_name());
+  for (auto transport : {PageTransport::window, PageTransport::loopback}) {
+    std::string script = shell.page_script(transport);
+    EXPECT_NE(script.find(R"("platform":")" + name + '"'), std::string::npos);
+    std::size_t count = 0;
+    for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) ++count;
+    EXPECT_EQ(count, 1u);
+  }
 }
 
 }  // namespace
