@@ -4,7 +4,14 @@
 import { getDatabase } from '../data/database'
 import { nowIso, trimOrNull } from '../data/helpers'
 import { sqlStatement, writeAllOrNothing } from '../data/allOrNothing'
-import { finiteOr, finiteOrNull, isMissing, parseJsonRecord, type JsonRecord } from '../pos/values'
+import {
+  finiteOr,
+  finiteOrNull,
+  isMissing,
+  orderTypeOf,
+  parseJsonRecord,
+  type JsonRecord,
+} from '../pos/values'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import { deriveOrderStatus, isFinishedStatus, stampsAfterMove } from './itemStatus'
 import { stationOfCategorySql } from './stations'
@@ -14,7 +21,6 @@ import {
   type KitchenOrderFilter,
   type KitchenOrderItem,
   type KitchenOrderRequest,
-  type KitchenOrderType,
   type KitchenStatus,
 } from './types'
 
@@ -48,10 +54,6 @@ function itemFromRow(row: KitchenOrderItem): KitchenOrderItem {
     category_id: finiteOrNull(row.category_id),
     quantity: finiteOr(row.quantity, 0),
   }
-}
-
-function kitchenOrderType(value: unknown): KitchenOrderType {
-  return value === 'dine_in' || value === 'delivery' ? value : 'takeaway'
 }
 
 /** The item with its station's current name, or null. */
@@ -260,7 +262,7 @@ function orderHeader(request: KitchenOrderRequest, sale: JsonRecord) {
     customer_name: headerText(request.customer_name, sale.customer_name, nested(sale, 'customer', 'name')),
     table_name: headerText(request.table_name, sale.table_name, nested(sale, 'table', 'name')),
     notes: headerText(request.notes, sale.notes, sale.sale_note),
-    order_type: kitchenOrderType(isMissing(request.order_type) ? sale.order_type : request.order_type),
+    order_type: orderTypeOf(isMissing(request.order_type) ? sale.order_type : request.order_type),
   }
 }
 

@@ -4,7 +4,7 @@ import { getDatabase } from '../data/database'
 import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
 import { nextHoldNumber } from './dailyNumbers'
 import type { CartLine, OrderType } from './saleTypes'
-import { finiteOr, isMissing, zeroPad } from './values'
+import { finiteOr, isMissing, orderTypeOf, zeroPad } from './values'
 
 export { nextHoldNumber } from './dailyNumbers'
 
@@ -45,11 +45,6 @@ export function formatHoldNumber(holdNumber: number): string {
   return '#H-' + zeroPad(holdNumber, 3)
 }
 
-// Exactly dine_in or delivery is kept; anything else is takeaway.
-function heldOrderType(value: unknown): OrderType {
-  return value === 'dine_in' || value === 'delivery' ? value : 'takeaway'
-}
-
 function orNull<T>(value: T | null | undefined): T | null {
   return isMissing(value) ? null : value
 }
@@ -57,7 +52,7 @@ function orNull<T>(value: T | null | undefined): T | null {
 /** Stores the cart under the day's next hold number and answers the row as written. */
 export async function holdOrder(input: HeldOrderInput): Promise<HeldOrder> {
   const now = nowIso()
-  const orderType = heldOrderType(input.order_type)
+  const orderType = orderTypeOf(input.order_type)
   const dineIn = orderType === 'dine_in'
   const order: HeldOrder = {
     id: newLocalId(),

@@ -3,12 +3,11 @@
 import { trimOrNull } from '../data/helpers'
 import type { KitchenOrderRequest } from '../kitchen/types'
 import type { OrderType, SalePayload } from './saleTypes'
-import { finiteOr, textOrNull, zeroPad } from './values'
+import { finiteOr, orderTypeOf, textOrNull, zeroPad } from './values'
 
 /** dine_in and delivery as given (trimmed, any case); anything else is takeaway. */
 export function saleOrderType(value: unknown): OrderType {
-  const type = String(value ?? 'takeaway').trim().toLowerCase()
-  return type === 'dine_in' || type === 'delivery' ? type : 'takeaway'
+  return orderTypeOf(String(value ?? 'takeaway').trim().toLowerCase())
 }
 
 /** "#" and the order number padded to 3 digits; the sale reference when there is no number. */

@@ -1,5 +1,6 @@
 // Readers for loosely typed values: request payloads built by screens, stored JSON and rows whose
 // columns SQLite types loosely. Each says what it does with a missing or malformed value.
+import type { OrderType } from './saleTypes'
 
 export type JsonRecord = Record<string, unknown>
 
@@ -52,4 +53,9 @@ export function elementAt(list: unknown, index: number): unknown {
 /** `value` padded with zeros to at least `width` digits (7 → "007"; 1234 stays "1234"). */
 export function zeroPad(value: number, width: number): string {
   return String(value).padStart(width, '0')
+}
+
+/** Exactly dine_in or delivery is kept; anything else is takeaway. */
+export function orderTypeOf(value: unknown): OrderType {
+  return value === 'dine_in' || value === 'delivery' ? value : 'takeaway'
 }
