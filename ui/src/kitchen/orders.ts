@@ -5,6 +5,7 @@ import { getDatabase } from '../data/database'
 import { nowIso, trimOrNull } from '../data/helpers'
 import { sqlStatement, writeAllOrNothing } from '../data/allOrNothing'
 import {
+  asRecord,
   finiteOr,
   finiteOrNull,
   isMissing,
@@ -245,29 +246,23 @@ async function kitchenLinesOfSale(saleId: string): Promise<KitchenLine[]> {
   return lines.filter((l) => l.kitchen_station_id !== null)
 }
 
-// The request's value when given, else the first given fallback of the sale's payload, trimmed.
-function headerText(requested: unknown, ...fallbacks: unknown[]): string | null {
-  if (!isMissing(requested)) return trimOrNull(requested)
-  return trimOrNull(fallbacks.find((v) => !isMissing(v)))
+function firstGiven(...values: unknown[]): unknown {
+  return values.find((v) => !isMissing(v))
 }
 
-function nested(record: JsonRecord, key: string, inner: string): unknown {
-  const value = record[key]
-  return typeof value === 'object' && value !== null ? (value as JsonRecord)[inner] : undefined
+// The request's value when given, else the first given fallback of the sale's payload, trimmed.
+function headerText(requested: unknown, ...fallbacks: unknown[]): string | null {
+  return trimOrNull(firstGiven(requested, ...fallbacks))
 }
 
 function orderHeader(request: KitchenOrderRequest, sale: JsonRecord) {
   return {
     reference_no: headerText(request.reference_no, sale.reference_no, sale.referenceNo),
-    customer_name: headerText(request.customer_name, sale.customer_name, nested(sale, 'customer', 'name')),
-    table_name: headerText(request.table_name, sale.table_name, nested(sale, 'table', 'name')),
+    customer_name: headerText(request.customer_name, sale.customer_name, asRecord(sale.customer)?.name),
+    table_name: headerText(request.table_name, sale.table_name, asRecord(sale.table)?.name),
     notes: headerText(request.notes, sale.notes, sale.sale_note),
-    order_type: orderTypeOf(isMissing(request.order_type) ? sale.order_type : request.order_type),
+    order_type: orderTypeOf(firstGiven(request.order_type, sale.order_type)),
   }
-}
-
-function firstGiven(...values: unknown[]): unknown {
-  return values.find((v) => !isMissing(v))
 }
 
 /**
