@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/brotli_codec.hh"
+#include "shell/percent_escapes.hh"
 
 namespace zelvora::shell {
 
@@ -18,31 +19,10 @@ std::string_view extension_of(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string decoded_path(std::string_view request_path) {
   auto end = request_path.find_first_of("?#");
   if (end != std::string_view::npos) request_path = request_path.substr(0, end);
-  std::string out;
-  out.reserve(request_path.size());
-  for (std::size_t i = 0; i < request_path.size(); ++i) {
-    char c = request_path[i];
-    if (c == '%' && i + 2 < request_path.size()) {
-      int hi = hex_value(request_path[i + 1]);
-      int lo = hex_value(request_path[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(c);
-  }
+  std::string out = percent_decoded(request_path, false);
   if (out.empty() || out.front() != '/') out.insert(out.begin(), '/');
   return out;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "shell/percent_escapes.hh"
+
 namespace zelvora::shell::loopback {
 
 namespace {
@@ -21,28 +23,6 @@ std::string_view trimmed(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string form_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 // Splits "METHOD TARGET HTTP/1.x"; false when the line is not one.
@@ -78,8 +58,8 @@ std::optional<std::string> HttpRequest::query_param(std::string_view name) const
     std::string_view pair = rest.substr(0, amp);
     rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
     auto eq = pair.find('=');
-    if (form_decoded(pair.substr(0, eq)) != name) continue;
-    return eq == std::string_view::npos ? std::string() : form_decoded(pair.substr(eq + 1));
+    if (percent_decoded(pair.substr(0, eq), true) != name) continue;
+    return eq == std::string_view::npos ? std::string() : percent_decoded(pair.substr(eq + 1), true);
   }
   return std::nullopt;
 }

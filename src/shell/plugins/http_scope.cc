@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "shell/percent_escapes.hh"
+
 namespace zelvora::shell {
 
 namespace {
@@ -11,13 +13,6 @@ std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool is_unreserved(char c) {
@@ -38,8 +33,8 @@ Result<std::string> normalize_escapes(std::string_view path) {
       out += c;
       continue;
     }
-    const int hi = i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
-    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
+    const int hi = i + 2 < path.size() ? hex_digit_value(path[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_digit_value(path[i + 2]) : -1;
     if (lo < 0) return fail("broken escape");
     const char decoded = static_cast<char>(hi * 16 + lo);
     if (decoded == '/' || decoded == '\\') return fail("escaped separator");
