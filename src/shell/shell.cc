@@ -89,6 +89,20 @@ Plugin* Shell::find_plugin(std::string_view family) const {
   return nullptr;
 }
 
+std::optional<PageCall> parse_page_call(std::string_view text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
+      !message["cmd"].is_string()) {
+    return std::nullopt;
+  }
+  Json args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  return PageCall{message["cmd"].get<std::string>(), std::move(args)};
+}
+
+std::string page_json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {
   Json boot{{"transport", transport == PageTransport::window ? "window" : "loopback"},
             {"platform", os_platform_name()},

@@ -105,4 +105,16 @@ class Shell {
 // The text of the interface script itself (embedded from page_init.js at build time).
 std::string_view page_interface_script();
 
+// One page call as both transports carry it: {"cmd": NAME, "args": {...}}.
+struct PageCall {
+  std::string name;
+  Json args;  // an empty object when the message has none (or null)
+};
+
+// The call in `text`; nullopt when it is not JSON, not an object, or has no text "cmd".
+std::optional<PageCall> parse_page_call(std::string_view text);
+
+// The JSON text of an answer or an event for the page; bytes that are not UTF-8 become U+FFFD.
+std::string page_json_text(const Json& value);
+
 }  // namespace zelvora::shell

@@ -15,14 +15,10 @@ namespace {
 constexpr auto kStreamWake = std::chrono::seconds(1);
 constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
 
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 HttpResponse json_response(const Json& value) {
   HttpResponse response;
   response.content_type = "application/json";
-  response.body = json_text(value);
+  response.body = page_json_text(value);
   return response;
 }
 
@@ -33,7 +29,7 @@ struct StreamQueue {
   std::deque<std::string> frames;
 
   void push(const Json& data) {
-    std::string frame = "data: " + json_text(data) + "\n\n";
+    std::string frame = "data: " + page_json_text(data) + "\n\n";
     {
       std::lock_guard lock(mutex);
       frames.push_back(std::move(frame));
@@ -93,18 +89,14 @@ HttpResponse BridgeRoutes::answer(const HttpRequest& request) {
 }
 
 HttpResponse BridgeRoutes::ipc(const HttpRequest& request) {
-  Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
-    return text_response(400, "expected {\"cmd\": NAME, \"args\": {...}}");
-  }
-  Json args = body.contains("args") && !body["args"].is_null() ? body["args"] : Json::object();
+  auto call = parse_page_call(request.body);
+  if (!call) return text_response(400, "expected {\"cmd\": NAME, \"args\": {...}}");
   Caller caller;
   if (auto page = request.header("X-Zelvora-Page")) caller.page_id = std::string(*page);
-  std::string name = body["cmd"].get<std::string>();
 
   std::promise<Result<Json>> done;
   auto answer = done.get_future();
-  shell_.workers().submit([&] { done.set_value(shell_.call(caller, name, args)); });
+  shell_.workers().submit([&] { done.set_value(shell_.call(caller, call->name, call->args)); });
   Result<Json> result = answer.get();
   if (result) return json_response(Json{{"ok", true}, {"value", std::move(*result)}});
   return json_response(Json{{"ok", false}, {"error", result.error()}});

@@ -16,10 +16,6 @@ struct ReplyUnref {
 };
 using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
 
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 }  // namespace
 
 struct WindowBridge::Life {
@@ -51,7 +47,7 @@ void WindowBridge::page_committed() {
   ticket_ = shell_.events().attach_page(
       page_id_, [this, life = life_](std::int64_t handler, const Json& event) {
         std::string script = "window.__ZELVORA__&&window.__ZELVORA__.__deliver(" +
-                             std::to_string(handler) + "," + json_text(event) + ");";
+                             std::to_string(handler) + "," + page_json_text(event) + ");";
         post_to_main_loop([life, script = std::move(script)] {
           if (!life->alive) return;
           webkit_web_view_evaluate_javascript(life->view, script.c_str(), -1, nullptr, nullptr,
@@ -70,25 +66,22 @@ void WindowBridge::on_call(JSCValue* value, WebKitScriptMessageReply* raw_reply)
   ReplyPtr reply(webkit_script_message_reply_ref(raw_reply));
   GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   GCharPtr text(jsc_value_to_string(value));
-  Json message = Json::parse(text ? text.get() : "", nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
-      !message["cmd"].is_string()) {
+  auto call = parse_page_call(text ? text.get() : "");
+  if (!call) {
     webkit_script_message_reply_return_error_message(reply.get(), "malformed page call");
     return;
   }
   Caller caller;
   caller.page_id = page_id_;
   caller.own_page = own_page();
-  std::string name = message["cmd"].get<std::string>();
-  Json args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
 
-  auto job = [&shell = shell_, caller = std::move(caller), name = std::move(name), args = std::move(args),
+  auto job = [&shell = shell_, caller = std::move(caller), call = std::move(*call),
               reply = std::shared_ptr<WebKitScriptMessageReply>(std::move(reply)),
               js = std::shared_ptr<JSCContext>(std::move(js))]() mutable {
-    Result<Json> result = shell.call(caller, name, args);
+    Result<Json> result = shell.call(caller, call.name, call.args);
     post_to_main_loop([reply, js, result = std::move(result)]() mutable {
       if (result) {
-        std::string answer = json_text(*result);
+        std::string answer = page_json_text(*result);
         GObjectPtr<JSCValue> value(jsc_value_new_string(js.get(), answer.c_str()));
         webkit_script_message_reply_return_value(reply.get(), value.get());
       } else {
