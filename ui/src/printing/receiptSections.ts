@@ -1,7 +1,6 @@
 // Sections that the sale, return and debit-note receipts draw alike.
 import type { ReceiptDrawing } from './receiptCanvas'
 import {
-  bySize,
   cardDataLine,
   formatMoney,
   formatQuantity,
@@ -96,10 +95,6 @@ export function businessName(...candidates: unknown[]): string {
     if (text) return text
   }
   return 'ZELVORA POS'
-}
-
-export function startY(d: ReceiptDrawing): number {
-  return bySize(d.layout, 32, 42)
 }
 
 /** The QR text exactly as stored ('' for none or blank). */
