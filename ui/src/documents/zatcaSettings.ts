@@ -1,6 +1,7 @@
 // The device's ZATCA settings, one app_settings row per field, read afresh at every use. They are
 // written only from the replies of the environment and registration calls and by a reset, each
 // change in one atomic batch so that a failed write leaves the previous record whole.
+import { getAppSetting } from '../data/appSettings'
 import { getDatabase } from '../data/database'
 import { nowIso } from '../data/helpers'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../data/allOrNothing'
@@ -94,11 +95,7 @@ export async function loadZatcaSettings(): Promise<ZatcaSettings> {
 
 /** The time-out of one call in milliseconds: the setting when it is a positive number. */
 export async function zatcaRequestTimeoutMs(): Promise<number> {
-  const db = await getDatabase()
-  const rows = await db.select<{ value: string | null }>('SELECT value FROM app_settings WHERE key = ? LIMIT 1', [
-    ZATCA_TIMEOUT_SETTING,
-  ])
-  const value = Number(rows[0]?.value)
+  const value = Number(await getAppSetting(ZATCA_TIMEOUT_SETTING))
   return Number.isFinite(value) && value > 0 ? value : ZATCA_DEFAULT_TIMEOUT_MS
 }
 
