@@ -2,10 +2,8 @@
 // check, checkpoint, row counts, the history) before and after the native commands do the file
 // work. Every function takes the connection from getDatabase().
 import { invokeCommand } from '../bridge'
-import { getDatabase, nowIso, writeAuditLog } from '../data'
+import { DATABASE_FILE, getDatabase, nowIso, writeAuditLog } from '../data'
 import { backupFileName } from './backupFormat'
-
-export const backupDatabaseFileName = 'zelvora_pos_offline_v2.db'
 
 /** The tables the manifest counts, in manifest order; the only names countTableRows accepts. */
 export const COUNTED_TABLES = [
@@ -138,7 +136,7 @@ export async function buildBackupManifest(): Promise<BackupManifest> {
     edition: 'offline',
     version: 1,
     created_at: nowIso(),
-    database: backupDatabaseFileName,
+    database: DATABASE_FILE,
     counts,
   }
 }
@@ -226,7 +224,7 @@ export async function prepareBackup(): Promise<PreparedBackup> {
   if (!integrity.valid) throw new Error('قاعدة البيانات غير سليمة: ' + integrity.result)
   await checkpointDatabase()
   const manifest = await buildBackupManifest()
-  return { file_name: backupFileName(), database_name: backupDatabaseFileName, manifest }
+  return { file_name: backupFileName(), database_name: DATABASE_FILE, manifest }
 }
 
 /** Makes a backup archive and records it; answers the native BackupInfo. */
