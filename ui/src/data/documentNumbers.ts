@@ -85,14 +85,8 @@ interface AllocatedRow {
   padding: number | null
 }
 
-/**
- * Allocates the type's next reference; the number is spent whatever happens to the document.
- * Fails with "نوع المستند غير مدعوم: <type>" for an unknown type, with
- * "تعذر توليد رقم المستند <type>" when the counter row vanished, or with the SQL error.
- */
-export async function nextDocumentNumber(documentType: string): Promise<string> {
-  const defaults = defaultsOf(documentType)
-  await ensureDocumentSequence(documentType)
+// Takes the type's current number and moves the counter on; undefined when its row is missing.
+async function allocateNumber(documentType: string): Promise<AllocatedRow | undefined> {
   const db = await getDatabase()
   const rows = await db.select<AllocatedRow>(
     `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
@@ -100,7 +94,23 @@ export async function nextDocumentNumber(documentType: string): Promise<string> 
      RETURNING prefix, next_number - 1 AS current_number, padding`,
     [nowIso(), documentType],
   )
-  const allocated = rows[0]
+  return rows[0]
+}
+
+/**
+ * Allocates the type's next reference; the number is spent whatever happens to the document.
+ * The counter row is recreated with the defaults only when it is missing: the usual call is one
+ * statement.
+ * Fails with "نوع المستند غير مدعوم: <type>" for an unknown type, with
+ * "تعذر توليد رقم المستند <type>" when the counter row vanished, or with the SQL error.
+ */
+export async function nextDocumentNumber(documentType: string): Promise<string> {
+  const defaults = defaultsOf(documentType)
+  let allocated = await allocateNumber(documentType)
+  if (!allocated) {
+    await ensureDocumentSequence(documentType)
+    allocated = await allocateNumber(documentType)
+  }
   if (!allocated) throw new Error('تعذر توليد رقم المستند ' + documentType)
   const number = positiveInteger(allocated.current_number, 1)
   const padding = positiveInteger(allocated.padding, DEFAULT_PADDING)

@@ -75,6 +75,12 @@ describe('document numbers', () => {
     expect(env.shell.calls.length).toBe(before)
   })
 
+  test('an allocation on an existing counter is one statement', async () => {
+    const before = env.shell.calls.length
+    expect(await nextDocumentNumber('return')).toBe('RET-000001')
+    expect(env.shell.calls.slice(before).map((c) => c.name)).toEqual(['plugin:sql|select'])
+  })
+
   test('concurrent allocations never share a number', async () => {
     const refs = await Promise.all(Array.from({ length: 20 }, () => nextDocumentNumber('expense')))
     expect(new Set(refs).size).toBe(20)
