@@ -106,16 +106,6 @@ Result<Json> register_line(const cmd::SoftphoneRegisterArgs& a, CommandContext&)
   });
 }
 
-Result<Json> unregister_line(const cmd::LineArgs& a, CommandContext&) {
-  if (a.line_id < 1) return fail(kBadLine);
-  return with_engine_lock([&]() -> Result<Json> {
-    Buffer message{};
-    const int code = sip_unregister_line(a.line_id, message.data(), message.size());
-    if (code != 0) return bridge_failure(message, "فشل إلغاء تسجيل حساب SIP", code);
-    return Json(nullptr);
-  });
-}
-
 Result<Json> registration_status(const cmd::LineArgs& a, CommandContext&) {
   if (a.line_id < 1) return fail(kBadLine);
   return with_engine_lock([&]() -> Result<Json> {
@@ -160,6 +150,10 @@ Result<Json> line_call(const cmd::LineArgs& a, bool needs_engine, const char* fa
     if (code != 0) return bridge_failure(message, failure, code);
     return Json(nullptr);
   });
+}
+
+Result<Json> unregister_line(const cmd::LineArgs& a, CommandContext&) {
+  return line_call<sip_unregister_line>(a, false, "فشل إلغاء تسجيل حساب SIP");
 }
 
 Result<Json> answer(const cmd::LineArgs& a, CommandContext&) {
