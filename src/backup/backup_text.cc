@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "lib/unicode_text.hh"
+
 namespace zelvora::backup {
 namespace {
 
@@ -40,37 +42,14 @@ Decoded decode_utf8(std::string_view text, std::size_t at) {
   return {length, code};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 }  // namespace
 
-std::string trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last kept sequence
-  bool seen_kept = false;
-  for (std::size_t at = 0; at < text.size();) {
-    const Decoded d = decode_utf8(text, at);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    if (d.length == 0 || !is_white_space(d.code)) {
-      if (!seen_kept) begin = at;
-      seen_kept = true;
-      end = at + length;
-    }
-    at += length;
-  }
-  return seen_kept ? std::string(text.substr(begin, end - begin)) : std::string();
-}
-
 std::optional<std::string> archive_file_name(std::string_view file_name) {
-  std::string name = trim_white_space(file_name);
+  std::string name(trim_unicode_whitespace(file_name));
   if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
       name.find("..") != std::string::npos) {
     return std::nullopt;

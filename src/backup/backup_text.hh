@@ -1,4 +1,4 @@
-// Text rules of the backup commands: trimming, the archive name, paths shown to the page, times.
+// Text rules of the backup commands: the archive name, paths shown to the page, times.
 #pragma once
 
 #include <chrono>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace zelvora::backup {
-
-// `text` without Unicode white space at either end (the bytes between are kept as they are).
-std::string trim_white_space(std::string_view text);
 
 // The archive's file name from the page's `fileName`: trimmed, ".zip" appended unless the name
 // already ends in it in any letter case. Nothing when the trimmed name is empty or holds "/",

@@ -38,6 +38,7 @@
 #include "backup/manifest.hh"
 #include "backup/sqlite_file.hh"
 #include "backup/zip_archive.hh"
+#include "lib/unicode_text.hh"
 
 namespace zelvora::backup {
 
@@ -164,7 +165,7 @@ Result<Unit> replace_database(const fs::path& temp, const fs::path& live) {
 }  // namespace
 
 Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::string& backup_path) {
-  const fs::path archive_path = trim_white_space(backup_path);
+  const fs::path archive_path(trim_unicode_whitespace(backup_path));
   struct stat info {};
   if (archive_path.empty() || ::stat(archive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return fail("ملف النسخة الاحتياطية غير موجود");
