@@ -2,6 +2,7 @@
 // be written is logged to the console and dropped, and the caller carries on.
 import { getDatabase } from './database'
 import { nowIso, toJsonText, trimOrNull } from './helpers'
+import { finiteOrNull, isMissing, textOrNull } from './values'
 
 export { toJsonText } from './helpers'
 
@@ -15,18 +16,8 @@ export interface AuditEntry {
   description?: string | null
 }
 
-function isAbsent(value: unknown): value is null | undefined {
-  return value === null || value === undefined
-}
-
-function userIdOf(value: unknown): number | null {
-  if (isAbsent(value)) return null
-  const n = Number(value)
-  return Number.isFinite(n) ? n : null
-}
-
 function requiredText(value: unknown): string {
-  return isAbsent(value) ? '' : String(value).trim()
+  return isMissing(value) ? '' : String(value).trim()
 }
 
 /**
@@ -46,13 +37,13 @@ export async function writeAuditLog(entry: AuditEntry): Promise<number | null> {
       console.warn('Audit skipped: entity_type missing')
       return null
     }
-    const entityId = isAbsent(entry.entity_id) ? null : String(entry.entity_id)
+    const entityId = textOrNull(entry.entity_id)
     const result = await db.execute(
       `INSERT INTO audit_logs
          (user_id, action, entity_type, entity_id, old_values, new_values, description, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
       [
-        userIdOf(entry.user_id),
+        finiteOrNull(entry.user_id),
         action,
         entityType,
         entityId,

@@ -4,6 +4,7 @@ import { getDatabase } from './database'
 import { nowIso, trimOrNull } from './helpers'
 import { sqlStatement, writeAllOrNothing } from './allOrNothing'
 import { writeAuditLog } from './auditLog'
+import { textOrNull } from './values'
 import { VAT_TAX_NAME } from './schema/seeds'
 import type { SqlValue } from './sqlTypes'
 
@@ -90,10 +91,6 @@ const COLUMNS = [
   'created_at',
   'updated_at',
 ] as const
-
-function textOrNull(value: unknown): string | null {
-  return value === null || value === undefined ? null : String(value)
-}
 
 function textOr(value: unknown, fallback: string): string {
   const text = value === null || value === undefined ? '' : String(value)

@@ -9,10 +9,10 @@ import {
   finiteOr,
   finiteOrNull,
   isMissing,
-  orderTypeOf,
   parseJsonRecord,
   type JsonRecord,
-} from '../pos/values'
+} from '../data/values'
+import { orderTypeOf } from '../pos/values'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import { deriveOrderStatus, isFinishedStatus, stampsAfterMove } from './itemStatus'
 import { stationOfCategorySql } from './stations'

@@ -3,7 +3,7 @@
 import { getDatabase } from '../data/database'
 import { nowIso, trimOrNull } from '../data/helpers'
 import { writeAllOrNothing, sqlStatement } from '../data/allOrNothing'
-import { finiteOr } from '../pos/values'
+import { finiteOr } from '../data/values'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import type {
   CategoryStationRow,

@@ -2,6 +2,7 @@
 // INSERT OR IGNORE, so running it again never overwrites what the user changed.
 import type { SqlDatabase } from '../sqlClient'
 import { nowIso } from '../helpers'
+import { finiteOr, parseJsonRecord } from '../values'
 
 const MAIN_WAREHOUSE = { id: 1, name: 'المستودع الرئيسي' }
 const GENERAL_CATEGORY = { id: 1, name: 'عام' }
@@ -50,21 +51,6 @@ async function seedCatalogue(database: SqlDatabase): Promise<void> {
   }
 }
 
-function parsePayload(text: unknown): Record<string, unknown> {
-  if (typeof text !== 'string' || text === '') return {}
-  try {
-    const value: unknown = JSON.parse(text)
-    return value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {}
-  } catch {
-    return {}
-  }
-}
-
-function finiteOr(value: unknown, fallback: number): number {
-  const n = Number(value)
-  return Number.isFinite(n) ? n : fallback
-}
-
 interface ProductPayloadRow {
   id: number
   payload: string | null
@@ -76,7 +62,7 @@ interface ProductPayloadRow {
 async function migrateLegacyStock(database: SqlDatabase): Promise<void> {
   const products = await database.select<ProductPayloadRow>('SELECT id, payload FROM products', [])
   for (const product of products) {
-    const payload = parsePayload(product.payload)
+    const payload = parseJsonRecord(product.payload)
     const stockRows = await database.select(
       'SELECT 1 AS found FROM product_warehouses WHERE product_id = ? LIMIT 1',
       [product.id],
