@@ -218,6 +218,16 @@ const sdp_media_t* audio_of(const sdp_session_t* s) {
   return nullptr;
 }
 
+// The stream's first codec that we support becomes the call's.
+void take_codec(Call& call, const sdp_media_t* m) {
+  for (const sdp_rtpmap_t* r = m ? m->m_rtpmaps : nullptr; r; r = r->rm_next)
+    if (const Codec* codec = find_codec(r->rm_encoding ? r->rm_encoding : "", r->rm_rate)) {
+      call.target.codec = codec;
+      call.target.payload_type = r->rm_pt;
+      return;
+    }
+}
+
 void take_remote_sdp(Call& call, const sdp_session_t* remote) {
   const sdp_media_t* m = audio_of(remote);
   if (!m || m->m_port == 0) return;
@@ -233,26 +243,11 @@ void take_remote_sdp(Call& call, const sdp_session_t* remote) {
         call.target.receive_key = key;
         break;
       }
-  if (call.outgoing) {
-    // The answer's first codec is the one agreed.
-    for (const sdp_rtpmap_t* r = m->m_rtpmaps; r; r = r->rm_next)
-      if (const Codec* codec = find_codec(r->rm_encoding ? r->rm_encoding : "", r->rm_rate)) {
-        call.target.codec = codec;
-        call.target.payload_type = r->rm_pt;
-        break;
-      }
-  }
+  if (call.outgoing) take_codec(call, m);  // the answer's first codec is the one agreed
 }
 
 void take_local_sdp(Call& call, const sdp_session_t* local) {
-  if (call.outgoing) return;
-  const sdp_media_t* m = audio_of(local);
-  for (const sdp_rtpmap_t* r = m ? m->m_rtpmaps : nullptr; r; r = r->rm_next)
-    if (const Codec* codec = find_codec(r->rm_encoding ? r->rm_encoding : "", r->rm_rate)) {
-      call.target.codec = codec;
-      call.target.payload_type = r->rm_pt;
-      return;
-    }
+  if (!call.outgoing) take_codec(call, audio_of(local));
 }
 
 Call* call_of(Stack& s, nua_handle_t* nh, int* id) {
