@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <system_error>
 
 #include "backup/backup.hh"
@@ -30,17 +29,11 @@ Result<std::uint64_t> size_of(int fd) {
 
 // Streams the snapshot in `snapshot` into the entry just begun.
 Result<Unit> copy_into(ZipWriter& zip, int snapshot) {
-  constexpr std::size_t kChunk = 1 << 16;
-  const auto buffer = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    const ssize_t n = ::read(snapshot, buffer.get(), kChunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) return Unit{};
-    if (Result<Unit> w = zip.write(buffer.get(), static_cast<std::size_t>(n)); !w) return w;
-  }
+  return copy_chunks(
+      [snapshot](char* buffer, std::size_t capacity) {
+        return read_some(snapshot, buffer, capacity);
+      },
+      [&zip](const char* data, std::size_t size) { return zip.write(data, size); });
 }
 
 }  // namespace

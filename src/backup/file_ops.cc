@@ -95,18 +95,18 @@ Result<Unit> write_all(int fd, const void* data, std::size_t size) {
   return Unit{};
 }
 
-Result<Unit> copy_stream(int from, int to) {
-  constexpr std::size_t kChunk = 1 << 16;
-  const auto buffer = std::make_unique<char[]>(kChunk);
+Result<std::size_t> read_some(int fd, char* out, std::size_t capacity) {
   for (;;) {
-    const ssize_t n = ::read(from, buffer.get(), kChunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) return Unit{};
-    if (Result<Unit> w = write_all(to, buffer.get(), static_cast<std::size_t>(n)); !w) return w;
+    const ssize_t n = ::read(fd, out, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(os_error(errno));
   }
+}
+
+Result<Unit> copy_stream(int from, int to) {
+  return copy_chunks(
+      [from](char* buffer, std::size_t capacity) { return read_some(from, buffer, capacity); },
+      [to](const char* data, std::size_t size) { return write_all(to, data, size); });
 }
 
 void sync_parent(const fs::path& path) {

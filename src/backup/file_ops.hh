@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "lib/result.hh"
@@ -65,7 +66,25 @@ class TempFile {
 // Writes all of `size` bytes, retrying short writes.
 Result<Unit> write_all(int fd, const void* data, std::size_t size);
 
-// Copies everything readable from `from` to `to` in fixed-size chunks (memory stays flat).
+// Reads up to `capacity` bytes, retrying interrupted reads; 0 at the end of the file.
+Result<std::size_t> read_some(int fd, char* out, std::size_t capacity);
+
+// Hands everything `read` yields to `write`, one 64 KiB buffer at a time (memory stays flat).
+// `read(buffer, capacity)` answers Result<std::size_t>, 0 at the end; `write(data, size)` answers
+// Result<Unit>. Fails with the first failure of either.
+template <class Read, class Write>
+Result<Unit> copy_chunks(Read&& read, Write&& write) {
+  constexpr std::size_t kChunk = 1 << 16;
+  const auto buffer = std::make_unique<char[]>(kChunk);
+  for (;;) {
+    Result<std::size_t> n = read(buffer.get(), kChunk);
+    if (!n) return fail(n.error());
+    if (*n == 0) return Unit{};
+    if (Result<Unit> w = write(buffer.get(), *n); !w) return w;
+  }
+}
+
+// Copies everything readable from `from` to `to` (copy_chunks over two descriptors).
 Result<Unit> copy_stream(int from, int to);
 
 // Flushes the folder that holds `path`, so a rename in it survives a crash.

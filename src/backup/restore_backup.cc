@@ -28,7 +28,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <system_error>
 
 #include "backup/backup.hh"
@@ -95,14 +94,10 @@ Result<BackupManifest> read_manifest(const ZipReader& zip) {
 
 // Copies the entry into `target`, flushed to disk. Fails with the cause.
 Result<Unit> extract_to(ZipEntryReader& entry, int target) {
-  constexpr std::size_t kChunk = 1 << 16;
-  const auto buffer = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    Result<std::size_t> n = entry.read(buffer.get(), kChunk);
-    if (!n) return fail(n.error());
-    if (*n == 0) break;
-    if (Result<Unit> w = write_all(target, buffer.get(), *n); !w) return w;
-  }
+  Result<Unit> copied = copy_chunks(
+      [&entry](char* buffer, std::size_t capacity) { return entry.read(buffer, capacity); },
+      [target](const char* data, std::size_t size) { return write_all(target, data, size); });
+  if (!copied) return copied;
   if (::fsync(target) != 0) return fail(os_error(errno));
   return Unit{};
 }

@@ -1,10 +1,8 @@
 #include "backup/sqlite_file.hh"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -54,11 +52,10 @@ Result<Unit> check_sqlite_header(const std::filesystem::path& path) {
   std::array<char, 16> header{};
   std::size_t got = 0;
   while (got < header.size()) {
-    const ssize_t n = ::read(file->get(), header.data() + got, header.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("ملف قاعدة البيانات غير صالح: " + os_error(errno));
-    if (n == 0) return fail("ملف قاعدة البيانات غير صالح: failed to fill whole buffer");
-    got += static_cast<std::size_t>(n);
+    Result<std::size_t> n = read_some(file->get(), header.data() + got, header.size() - got);
+    if (!n) return fail("ملف قاعدة البيانات غير صالح: " + n.error());
+    if (*n == 0) return fail("ملف قاعدة البيانات غير صالح: failed to fill whole buffer");
+    got += *n;
   }
   if (std::memcmp(header.data(), "SQLite format 3\0", 16) != 0) {
     return fail("الملف ليس قاعدة بيانات SQLite صحيحة");
