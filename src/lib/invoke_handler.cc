@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "backup/backup_commands.hh"
-#include "lib/args.hh"
 #include "printing/printing_commands.hh"
 #include "softphone/softphone_commands.hh"
 #include "terminal/terminal_commands.hh"
@@ -31,10 +30,9 @@ bool dispatch_command(const CommandTable& table, std::string_view name, const Js
   if (row == table.end()) return false;
   try {
     answer.emplace(row->run(args, ctx));
-  } catch (const DecodeError& e) {
-    answer.emplace(fail(e.what()));
   } catch (const std::exception& e) {
-    // A command that throws still answers the page once, with what went wrong.
+    // A decode failure (DecodeError) or a command that throws still answers the page once, with
+    // what went wrong.
     answer.emplace(fail(e.what()));
   }
   return true;
