@@ -51,11 +51,6 @@ int fatal(std::string_view text) {
 
 Result<Unit> setup_hook(Shell&) { return Unit{}; }
 
-bool invoke_handler_call_once(std::string_view name, const Json& args, CommandContext& ctx,
-                              std::optional<Result<Json>>& answer) {
-  return invoke_handler(name, args, ctx, answer);
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -71,7 +66,7 @@ int run(int argc, char** argv) {
   if (!builder.manage(std::make_unique<terminal::TerminalState>())) {
     return fatal("state for type TerminalState is already managed");
   }
-  builder.invoke_handler(invoke_handler_call_once);
+  builder.invoke_handler(zelvora::invoke_handler);
   builder.setup(setup_hook);
 
   auto context = build_context_on_thread();
