@@ -83,10 +83,8 @@ class Shell {
   std::string page_script(PageTransport transport, PageDiagnostics diagnostics = {}) const;
 
   AppHandle& app() { return app_; }
-  terminal::TerminalState& terminal_state() { return *terminal_state_; }
   EventPlugin& events() { return *events_; }
   WorkerPool& workers() { return workers_; }
-  const std::string& server_api_base() const { return server_api_base_; }
 
  private:
   Result<Json> call_plugin(const Caller& caller, std::string_view name, const Json& args);
