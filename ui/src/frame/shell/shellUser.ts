@@ -1,4 +1,5 @@
-// The signed-in user as the page shell and the sidebar load it when they are created.
+// The signed-in user as the page shell loads it when it is created (and hands the role to the
+// sidebar).
 import { FrameError } from '../messages'
 import { getAuthSession, sessionUserId } from '../auth/authSession'
 import { readUserStanding, type UserRole } from '../auth/userRole'
