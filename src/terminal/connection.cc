@@ -19,10 +19,6 @@ constexpr const char* kStoreBaudRate = "تعذر حفظ سرعة جهاز الد
 constexpr const char* kClearPortName = "تعذر تحديث منفذ جهاز الدفع";
 constexpr const char* kClearBaudRate = "تعذر تحديث سرعة جهاز الدفع";
 
-std::string port_and_speed(const std::string& port, std::uint32_t baud) {
-  return port + " بسرعة " + std::to_string(baud);
-}
-
 // Step 3 of a connect: true when this very name and speed are connected already. Holds the three
 // locks in their order.
 Result<bool> already_connected(TerminalState& state, const std::string& name, std::uint32_t baud) {

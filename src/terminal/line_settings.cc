@@ -12,6 +12,10 @@ Result<std::string> checked_port_name(std::string_view port_name, std::uint32_t 
   return std::string(trimmed);
 }
 
+std::string port_and_speed(const std::string& port, std::uint32_t baud_rate) {
+  return port + " بسرعة " + std::to_string(baud_rate);
+}
+
 SerialPort open_cleared(const std::string& port_name, std::uint32_t baud_rate,
                         std::chrono::milliseconds timeout) {
   SerialPort port = SerialPort::open(port_name, baud_rate, timeout);

@@ -23,6 +23,9 @@ inline constexpr const char* kBadBaudRate = "سرعة الاتصال غير صح
 Result<std::string> checked_port_name(std::string_view port_name, std::uint32_t baud_rate,
                                       const char* empty_port_text = kNoTerminalPort);
 
+// "{port} بسرعة {baud}": how the commands' messages name a line and its speed.
+std::string port_and_speed(const std::string& port, std::uint32_t baud_rate);
+
 // Opens the port and clears both queues (a failure to clear changes nothing). Throws SerialError.
 SerialPort open_cleared(const std::string& port_name, std::uint32_t baud_rate,
                         std::chrono::milliseconds timeout);

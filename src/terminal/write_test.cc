@@ -33,7 +33,7 @@ struct StepTexts {
 };
 
 StepTexts write_test_texts(const std::string& port, std::uint32_t baud) {
-  return {"تعذر فتح المنفذ " + port + " بسرعة " + std::to_string(baud) + ": ",
+  return {"تعذر فتح المنفذ " + port_and_speed(port, baud) + ": ",
           "تعذر إرسال بيانات الاختبار إلى " + port + ": ",
           "تعذر تفريغ Buffer الإرسال على " + port + ": "};
 }
