@@ -4,8 +4,6 @@ import { getDatabase } from './database'
 import { nowIso, toJsonText, trimOrNull } from './helpers'
 import { finiteOrNull, isMissing, textOrNull } from './values'
 
-export { toJsonText } from './helpers'
-
 export interface AuditEntry {
   user_id?: number | string | null
   action: string

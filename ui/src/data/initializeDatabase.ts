@@ -14,13 +14,6 @@ import {
 } from './schema/migrations'
 import { seedDatabase } from './schema/seeds'
 
-export {
-  addPricesIncludeTaxColumn,
-  addProjectLinkColumns,
-  addSaleOrderNumberColumn,
-  addSaleZatcaColumns,
-} from './schema/migrations'
-
 async function run(database: SqlDatabase, statements: readonly string[]): Promise<void> {
   for (const statement of statements) await database.execute(statement, [])
 }
