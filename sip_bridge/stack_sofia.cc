@@ -250,6 +250,13 @@ void take_local_sdp(Call& call, const sdp_session_t* local) {
   if (!call.outgoing) take_codec(call, audio_of(local));
 }
 
+// The next call id; after INT32_MAX the numbering starts again at 0.
+int take_call_id(Stack& s) {
+  const int id = s.next_call_id;
+  s.next_call_id = id == INT32_MAX ? 0 : id + 1;
+  return id;
+}
+
 Call* call_of(Stack& s, nua_handle_t* nh, int* id) {
   for (auto& [call_id, call] : s.calls)
     if (call.handle == nh) {
@@ -327,8 +334,7 @@ void on_invite(Stack& s, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]) {
     nua_respond(nh, 486, sip_486_Busy_here, TAG_END());
     return;
   }
-  const int call_id = s.next_call_id;
-  s.next_call_id = s.next_call_id == INT32_MAX ? 0 : s.next_call_id + 1;
+  const int call_id = take_call_id(s);
   Call& call = s.calls[call_id];
   call.acc_id = acc_id;
   call.handle = nh;
@@ -691,8 +697,7 @@ Status call_make_call(int acc_id, const std::string& target_uri, int* call_id) {
   const std::string sdp = audio_sdp(call.local_address, call.media->local_port(), std::nullopt);
   nua_invite(call.handle, NUTAG_M_USERNAME(acc->second.config.username.c_str()),
              SOATAG_USER_SDP_STR(sdp.c_str()), SOATAG_RTP_SELECT(1), TAG_END());
-  const int id = s.next_call_id;
-  s.next_call_id = s.next_call_id == INT32_MAX ? 0 : s.next_call_id + 1;
+  const int id = take_call_id(s);
   s.calls.emplace(id, std::move(call));
   *call_id = id;
   return kSuccess;
