@@ -81,7 +81,3 @@ export function navLabel(entry: NavEntry, locale: AppLocale, t: (key: string) =>
 export function visibleEntries(role: string | null): NavEntry[] {
   return NAV_ENTRIES.filter((entry) => !entry.adminOnly || role === 'admin')
 }
-
-export function findEntry(key: string): NavEntry | undefined {
-  return NAV_ENTRIES.find((entry) => entry.key === key)
-}
