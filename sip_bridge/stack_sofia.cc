@@ -172,6 +172,10 @@ bool valid_sip_uri(const std::string& uri) {
 
 // Codes of 900 and above are the library's own; the page only ever sees SIP codes.
 int sip_code_of(int status) { return status >= 900 ? 500 : status; }
+// The phrase that goes with sip_code_of(status).
+std::string sip_phrase_of(int status, const char* phrase) {
+  return status >= 900 ? sip_status_phrase(500) : (phrase ? phrase : "");
+}
 
 // "Digest:\"realm\":user:password" for the challenge's realm; wiped by the caller after use.
 std::string digest_answer(const msg_auth_t* challenge, const AccountConfig& config) {
@@ -295,7 +299,7 @@ void on_register_reply(Stack& s, int status, const char* phrase, nua_handle_t* n
       answer_challenge(nh, sip, acc->config, acc->challenge_answered))
     return;
   acc->info.status = sip_code_of(status);
-  acc->info.status_text = status >= 900 ? sip_status_phrase(500) : (phrase ? phrase : "");
+  acc->info.status_text = sip_phrase_of(status, phrase);
   acc->info.expires = 0;
   if (status >= 200 && status < 300) {
     acc->challenge_answered = false;  // a refresh may be challenged afresh
@@ -373,7 +377,7 @@ void on_call_state_event(Stack& s, int status, const char* phrase, nua_handle_t*
     }
   } else if (status >= 100) {
     call->last_status = sip_code_of(status);
-    call->last_status_text = status >= 900 ? sip_status_phrase(500) : (phrase ? phrase : "");
+    call->last_status_text = sip_phrase_of(status, phrase);
   }
   if (ua_state == nua_callstate_terminated) {
     end_call(s, call_id);
