@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include "case_label.hh"
 
 namespace zelvora {
 namespace {
@@ -114,13 +114,7 @@ const DecodeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ArgReaderDecodes, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.label;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         zelvora::testing::CaseLabel());
 
 TEST(ArgReaderDecodes, PrefixNamesKeyAndCommand) {
   const Json args = Json::object();

@@ -2,9 +2,9 @@
 // schemas, and one answer per handled call.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <set>
 
+#include "case_label.hh"
 #include "echo_table.hh"
 #include "lib/command_schemas.hh"
 #include "lib/invoke_handler.hh"
@@ -138,13 +138,7 @@ const CallCase kCalls[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DispatcherDecodes, ::testing::ValuesIn(kCalls),
-                         [](const auto& info) {
-                           std::string name = info.param.label;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         zelvora::testing::CaseLabel());
 
 TEST_F(Dispatcher, TableHoldsTheTwentyFourCommandsInOrder) {
   ASSERT_EQ(table.size(), 24u);
