@@ -31,11 +31,14 @@ const Chain kChains[] = {
     {"L16", 8000, "audioconvert ! audio/x-raw,format=S16BE ! rtpL16pay", "rtpL16depay"},
 };
 
+// Encoding names match in any letter case.
+bool same_encoding(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 const Chain* chain_for(std::string_view name) {
   for (const Chain& c : kChains)
-    if (g_ascii_strncasecmp(c.name.data(), name.data(), name.size()) == 0 &&
-        c.name.size() == name.size())
-      return &c;
+    if (same_encoding(c.name, name)) return &c;
   return nullptr;
 }
 
@@ -92,9 +95,7 @@ const std::vector<Codec>& supported_codecs() {
 
 const Codec* find_codec(std::string_view encoding_name, int clock_rate) {
   for (const Codec& c : supported_codecs())
-    if (c.clock_rate == clock_rate && c.name.size() == encoding_name.size() &&
-        g_ascii_strncasecmp(c.name.data(), encoding_name.data(), c.name.size()) == 0)
-      return &c;
+    if (c.clock_rate == clock_rate && same_encoding(c.name, encoding_name)) return &c;
   return nullptr;
 }
 
