@@ -52,7 +52,6 @@ class CallMedia {
   int local_port() const;
   // Starts sending to and receiving from `target`; false when no pipeline could be built.
   bool start(const MediaTarget& target);
-  void stop();
   bool running() const;
   std::uint64_t packets_sent() const;
   std::uint64_t packets_received() const;

@@ -193,7 +193,6 @@ int CallMedia::local_port() const { return impl_->port; }
 bool CallMedia::running() const { return impl_->pipeline != nullptr; }
 std::uint64_t CallMedia::packets_sent() const { return impl_->sent.load(); }
 std::uint64_t CallMedia::packets_received() const { return impl_->received.load(); }
-void CallMedia::stop() { impl_->teardown(); }
 
 bool CallMedia::start(const MediaTarget& t) {
   if (running()) return true;
@@ -209,7 +208,7 @@ bool CallMedia::start(const MediaTarget& t) {
                         ",encoding-name=(string)" + upper(chain->name) +
                         ",payload=(int)" + pt;
   if (chain->name == "L16") in_caps += ",channels=(int)1";
-  std::string in_head = "udpsrc name=rtp_in ! ";
+  std::string in_head;
   if (t.send_key && t.receive_key) {
     out += " ! srtpenc key=" + hex_of_base64(t.send_key->inline_key) +
            " rtp-cipher=aes-128-icm rtp-auth=hmac-sha1-80 rtcp-cipher=aes-128-icm"
