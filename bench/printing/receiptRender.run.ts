@@ -1,7 +1,7 @@
 // bench/page.sh printing: draws and encodes a 30-line 80 mm VAT receipt with a QR code in the real page, many times, and
 // reports the median. A receipt should be on its way well under a quarter of a second.
 import { afterAll, beforeAll, test } from 'vitest'
-import { openPrintingPage, type PrintingPage } from '../../tests/e2e/printing/printingPage'
+import { openPrintingPage, type PrintingPage, type PrintingWindow } from '../../tests/e2e/printing/printingPage'
 
 const RUNS = 30
 const WARM_UP = 5
@@ -37,7 +37,7 @@ test('renders and encodes a 30-line 80 mm receipt with a QR code', async () => {
         qr: 'AQ1aZWx2b3JhIFBPUwIPMzAwMDAwMDAwMDAwMDAzAxQyMDI1LTAxLTAyVDEwOjAwOjAwWgQFNTc1LjAwBQQ3NS4wMA==',
         currency: 'SAR',
       }
-      const p = (window as unknown as { zelvoraPrinting: { renderedJob(k: string, r: unknown, w: string): Promise<number[]> } }).zelvoraPrinting
+      const p = (window as PrintingWindow).zelvoraPrinting
       const out: number[] = []
       for (let i = 0; i < warmUp + runs; i++) {
         const start = performance.now()

@@ -3,7 +3,7 @@ import { spawnSync } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { binary, jobToPbm, openPrintingPage, type PrintingPage } from './printing/printingPage'
+import { binary, jobToPbm, openPrintingPage, type PrintingPage, type PrintingWindow } from './printing/printingPage'
 
 const HEAD_80 = [0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 0x48, 0x00]
 const HEAD_58 = [0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 0x30, 0x00]
@@ -30,7 +30,7 @@ async function testPrintFromPanel(printer: string, paper: '58mm' | '80mm'): Prom
     const host = document.createElement('div')
     host.id = 'printer-host'
     document.body.append(host)
-    ;(window as unknown as { zelvoraPrinting: { mountPrinterPanel(h: HTMLElement): void } }).zelvoraPrinting.mountPrinterPanel(host)
+    ;(window as PrintingWindow).zelvoraPrinting.mountPrinterPanel(host)
   })
   const panel = page.locator('#printer-host')
   await expect.poll(() => panel.locator('[data-test=printer-name] option').allTextContents()).toContain(printer)
@@ -75,10 +75,7 @@ describe('receipt printing in the real page', () => {
       qr,
       currency: 'SAR',
     }
-    const job = await fx.page.evaluate(
-      ([k, r]) => (window as unknown as { zelvoraPrinting: { renderedJob(k: string, r: unknown, w: string): Promise<number[]> } }).zelvoraPrinting.renderedJob(k as string, r, '80mm'),
-      [kind, receipt] as const,
-    )
+    const job = await fx.renderedJob(kind, receipt, '80mm')
     const png = savePicture(Buffer.from(job), `qr-${kind}-80mm`)
     const decoded = spawnSync('zbarimg', ['--raw', '-q', png], { encoding: 'utf8' })
     expect(decoded.stdout.trim()).toBe(qr)
@@ -87,12 +84,7 @@ describe('receipt printing in the real page', () => {
   it('a 58 mm receipt of 30 items outgrows its estimate and still ends 40 blank rows below its last line', async () => {
     const items = Array.from({ length: 30 }, (_, i) => ({ name: `صنف ${i + 1}`, code: `C${i}`, qty: 1, net_unit_price: 10, tax: 1.5, tax_rate: 15 }))
     const receipt = { company: { is_vat_registered: true }, items, sale: { grand_total: 345 } }
-    const job = Buffer.from(
-      await fx.page.evaluate(
-        (r) => (window as unknown as { zelvoraPrinting: { renderedJob(k: string, r: unknown, w: string): Promise<number[]> } }).zelvoraPrinting.renderedJob('sale', r, '58mm'),
-        receipt,
-      ),
-    )
+    const job = Buffer.from(await fx.renderedJob('sale', receipt, '58mm'))
     savePicture(job, 'sale-30-items-58mm')
     const height = job[11] + 256 * job[12]
     const row = (y: number) => job.subarray(13 + 48 * y, 13 + 48 * (y + 1))

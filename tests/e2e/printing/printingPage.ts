@@ -16,9 +16,22 @@ const cupsScript = join(root, 'tests/native/printing/private_cups.sh')
 
 export const binary = process.env.ZELVORA_BINARY ?? join(root, 'build/zelvora-pos')
 
+export type ReceiptKind = 'sale' | 'return' | 'debit'
+
+/** The page's window with what pageEntry.ts puts on it, for code that runs inside the page. */
+export type PrintingWindow = typeof window & {
+  zelvoraPrinting: {
+    initializeDatabase(): Promise<void>
+    mountPrinterPanel(host: HTMLElement): void
+    renderedJob(kind: ReceiptKind, receipt: unknown, paperWidth: string): Promise<number[]>
+  }
+}
+
 export interface PrintingPage {
   page: Page
   cupsServer: string
+  /** The raster job the page draws for `receipt`, without sending it. */
+  renderedJob(kind: ReceiptKind, receipt: object, paperWidth: string): Promise<number[]>
   /** The bytes of the queue's last job, once the queue has no pending job. */
   delivered(queue: string): Promise<Buffer>
   /** How many jobs the queue has finished. */
@@ -88,7 +101,7 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
   await page.waitForFunction(() => Boolean(window.__ZELVORA__))
   await page.addScriptTag({ content: code })
   if (!(await schemaReady)) {
-    await page.evaluate(() => (window as unknown as { zelvoraPrinting: { initializeDatabase(): Promise<void> } }).zelvoraPrinting.initializeDatabase())
+    await page.evaluate(() => (window as PrintingWindow).zelvoraPrinting.initializeDatabase())
   }
 
   const lpstat = (args: string[]) => spawnSync('lpstat', args, { env, encoding: 'utf8' }).stdout
@@ -101,6 +114,11 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
   return {
     page,
     cupsServer,
+    renderedJob: (kind, receipt, paperWidth) =>
+      page.evaluate(
+        ([k, r, w]) => (window as PrintingWindow).zelvoraPrinting.renderedJob(k, r, w),
+        [kind, receipt, paperWidth] as const,
+      ),
     delivered,
     completedJobs,
     async close() {
