@@ -1,40 +1,21 @@
 // The backup page against the real program in loopback mode: create an archive, see it in the
 // history, check the database, restore it, and come back after the reload to the restored data.
-import { spawn, type ChildProcess } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
-import { createInterface } from 'node:readline'
+import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { chromium, type Browser, type Page } from 'playwright-core'
+import type { Page } from 'playwright-core'
+import { startApp, type App } from './support/app'
 
-const binary = process.env.ZELVORA_BINARY ?? resolve(__dirname, '../../build/zelvora-pos')
 const DB = 'sqlite:zelvora_pos_offline_v2.db'
 
 let root = ''
-let program: ChildProcess | undefined
-let browser: Browser | undefined
+let app: App | undefined
 let page: Page
-let address = ''
-
-function startProgram(env: NodeJS.ProcessEnv): Promise<string> {
-  return new Promise((resolveAddress, reject) => {
-    program = spawn(binary, ['--serve', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] })
-    program.once('error', reject)
-    program.once('exit', (code) => reject(new Error(`zelvora-pos ended early (${code})`)))
-    createInterface({ input: program.stdout! }).on('line', (line) => {
-      const found = /serving on (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/.exec(line)
-      if (found) resolveAddress(found[1])
-    })
-  })
-}
 
 /** One SQL statement through the page's own bridge. */
 function sql(query: string, values: unknown[] = []): Promise<unknown> {
-  return page.evaluate(
-    ([db, q, v]) => window.__ZELVORA__!.invoke('plugin:sql|select', { db, query: q, values: v }),
-    [DB, query, values] as const,
-  )
+  return app!.invoke('plugin:sql|select', { db: DB, query, values })
 }
 
 async function marker(): Promise<string | undefined> {
@@ -62,21 +43,9 @@ beforeAll(async () => {
   const home = join(root, 'home')
   mkdirSync(join(home, '.config'), { recursive: true })
   writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-  address = await startProgram({
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    ZELVORA_DATA_DIR: join(root, 'data'),
-  })
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  })
-  page = await browser.newPage()
+  app = await startApp({ env: { HOME: home, XDG_CONFIG_HOME: join(home, '.config') }, dataDir: join(root, 'data') })
+  page = app.page
   page.on('dialog', (dialog) => void dialog.accept())
-  await page.goto(address)
   // No administrator yet: the page starts in set-up once its schema is in place.
   await page.waitForFunction(() => window.location.hash.startsWith('#/setup'))
   await sql(
@@ -90,9 +59,7 @@ beforeAll(async () => {
 })
 
 afterAll(async () => {
-  await browser?.close()
-  program?.removeAllListeners('exit')
-  program?.kill('SIGTERM')
+  await app?.stop()
   if (root) rmSync(root, { recursive: true, force: true })
 })
 
