@@ -41,7 +41,6 @@ int make_call(int64_t line_id, const char* destination, int* call_id, char* mess
   slot->line_id = line_id;
   slot->call_id = new_call;
   slot->active = 1;
-  slot->state = -1;
   CallInfo info;
   if (call_get_info(new_call, &info) == kSuccess) copy_sip_call_info(*slot, info);
   if (call_id) *call_id = new_call;
