@@ -21,20 +21,13 @@ class Calls : public StartedEngine {
   // A UAS that answers one call (or refuses "busy") and exits 0 once it went as scripted.
   std::unique_ptr<SippPeer> callee(int& port, const char* ip = "127.0.0.1", bool one_call = true) {
     if (port == 0) port = free_udp_port(ip);
-    std::vector<std::string> args = {"-sf", sipp_scenario("pbx.xml"), "-i", ip,
-                                     "-p", std::to_string(port), "-mp",
-                                     std::to_string(free_media_port(ip)), "-rtp_echo"};
-    if (one_call) args.insert(args.end(), {"-m", "1"});
-    return std::make_unique<SippPeer>(args);
+    return pbx_peer(port, ip, one_call);
   }
 
   // A caller running `scenario` towards our SIP port as user `user`.
   std::unique_ptr<SippPeer> caller(const std::string& scenario, const char* user,
                                    const char* ip = "127.0.0.1") {
-    return std::make_unique<SippPeer>(std::vector<std::string>{
-        "-sf", scenario, "-i", ip, "-p", std::to_string(free_udp_port(ip)), "-mp",
-        std::to_string(free_media_port(ip)), "-rtp_echo", "-s", user,
-        "127.0.0.1:" + std::to_string(sip_port), "-m", "1"});
+    return caller_peer(scenario, user, sip_port, ip);
   }
 
   int dial(const std::string& destination) {

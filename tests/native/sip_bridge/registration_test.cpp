@@ -11,9 +11,7 @@ class Registration : public StartedEngine {
   void SetUp() override {
     StartedEngine::SetUp();
     pbx_port = free_udp_port();
-    pbx = std::make_unique<SippPeer>(std::vector<std::string>{
-        "-sf", sipp_scenario("pbx.xml"), "-i", "127.0.0.1", "-p", std::to_string(pbx_port),
-        "-mp", std::to_string(free_media_port()), "-rtp_echo"});
+    pbx = pbx_peer(pbx_port);
   }
   int pbx_port = 0;
   std::unique_ptr<SippPeer> pbx;

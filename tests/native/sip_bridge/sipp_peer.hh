@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,6 +152,26 @@ class SippPeer {
   pid_t pid_ = -1;
   bool exited_ = false;
 };
+
+// The scripted PBX on `ip`:`port`: registrar, and callee refusing user "busy" and answering
+// anyone else, echoing RTP; with `one_call` it exits 0 after one call went as scripted.
+inline std::unique_ptr<SippPeer> pbx_peer(int port, const char* ip = "127.0.0.1",
+                                          bool one_call = false) {
+  std::vector<std::string> args = {"-sf", sipp_scenario("pbx.xml"), "-i", ip,
+                                   "-p", std::to_string(port), "-mp",
+                                   std::to_string(free_media_port(ip)), "-rtp_echo"};
+  if (one_call) args.insert(args.end(), {"-m", "1"});
+  return std::make_unique<SippPeer>(args);
+}
+
+// One call from `ip` running `scenario` as user `user` towards our SIP port on loopback.
+inline std::unique_ptr<SippPeer> caller_peer(const std::string& scenario, const char* user,
+                                             int sip_port, const char* ip = "127.0.0.1") {
+  return std::make_unique<SippPeer>(std::vector<std::string>{
+      "-sf", scenario, "-i", ip, "-p", std::to_string(free_udp_port(ip)), "-mp",
+      std::to_string(free_media_port(ip)), "-rtp_echo", "-s", user,
+      "127.0.0.1:" + std::to_string(sip_port), "-m", "1"});
+}
 
 // Waits (bounded) until `done` holds; answers whether it did.
 template <class Pred>

@@ -12,9 +12,7 @@ class CommandCalls : public Commands {
     Commands::SetUp();
     ASSERT_EQ(call("softphone_start")["initialized"], true);
     pbx_port = free_udp_port();
-    pbx = std::make_unique<SippPeer>(std::vector<std::string>{
-        "-sf", sipp_scenario("pbx.xml"), "-i", "127.0.0.1", "-p", std::to_string(pbx_port),
-        "-mp", std::to_string(free_media_port()), "-rtp_echo"});
+    pbx = pbx_peer(pbx_port);
   }
   Json register_alice(const char* password) {
     return call("softphone_register", {{"lineId", 12},
@@ -66,9 +64,7 @@ TEST_F(CommandCalls, RefusedRegistrationIsAFinalFailure) {
 
 TEST_F(CommandCalls, IncomingCallIsAnnouncedToThePage) {
   register_alice("s3cret-pw");
-  SippPeer peer({"-sf", sipp_scenario("uac_answered.xml"), "-i", "127.0.0.1", "-p",
-                 std::to_string(free_udp_port()), "-mp", std::to_string(free_media_port()),
-                 "-rtp_echo", "-s", "alice", "127.0.0.1:" + std::to_string(sip_port), "-m", "1"});
+  auto peer = caller_peer(sipp_scenario("uac_answered.xml"), "alice", sip_port);
   ASSERT_TRUE(eventually([] { return emitted().named("softphone://incoming-call").size() == 1; }));
   const Json in = emitted().named("softphone://incoming-call")[0].payload;
   EXPECT_EQ(in["line_id"], 12);
@@ -78,7 +74,7 @@ TEST_F(CommandCalls, IncomingCallIsAnnouncedToThePage) {
   EXPECT_NE(in["line_number"].get<std::string>().find("sip:alice@"), std::string::npos);
   EXPECT_EQ(call("softphone_answer", {{"lineId", 12}}), nullptr);
   ASSERT_TRUE(eventually([] { return emitted().named("softphone://call-ended").size() == 1; }));
-  EXPECT_EQ(peer.wait_exit(), 0);
+  EXPECT_EQ(peer->wait_exit(), 0);
 }
 
 }  // namespace
