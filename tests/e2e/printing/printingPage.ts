@@ -1,20 +1,22 @@
 // The fixture of the printing end-to-end test: a private cupsd with raw queues, the real binary
 // in its loopback mode pointed at it, and Chromium on the page it serves with the printing module
 // bundled in.
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
+import { spawnSync } from 'node:child_process'
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { build } from 'vite'
 import vue from '@vitejs/plugin-vue'
-import { chromium, type Browser, type Page } from 'playwright-core'
+import type { Page } from 'playwright-core'
+import { binaryPath, startApp } from '../support/app'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const root = resolve(here, '../../..')
 const cupsScript = join(root, 'tests/native/printing/private_cups.sh')
+const SCHEMA_WAIT_MS = 20_000
 
-export const binary = process.env.ZELVORA_BINARY ?? join(root, 'build/zelvora-pos')
+export const binary = binaryPath
 
 export type ReceiptKind = 'sale' | 'return' | 'debit'
 
@@ -62,19 +64,6 @@ async function bundle(): Promise<string> {
   throw new Error('no bundle')
 }
 
-function startServe(env: NodeJS.ProcessEnv): Promise<{ child: ChildProcess; url: string }> {
-  const child = spawn(binary, ['--serve'], { env, stdio: ['ignore', 'pipe', 'inherit'] })
-  return new Promise((resolveUrl, reject) => {
-    let seen = ''
-    child.stdout!.on('data', (chunk: Buffer) => {
-      seen += chunk.toString()
-      const m = /serving on (http:\/\/127\.0\.0\.1:\d+\/\?token=\w+)/.exec(seen)
-      if (m) resolveUrl({ child, url: m[1] })
-    })
-    child.on('exit', (code) => reject(new Error(`zelvora-pos --serve exited with ${code}: ${seen}`)))
-  })
-}
-
 export async function openPrintingPage(queues: string[]): Promise<PrintingPage> {
   const dir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-print-'))
   const cupsDir = join(dir, 'cups')
@@ -84,23 +73,20 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
   const started = spawnSync('bash', [cupsScript, 'start', cupsDir, ...queues], { encoding: 'utf8' })
   if (started.status !== 0) throw new Error('private cupsd: ' + started.stderr)
   const cupsServer = started.stdout.trim()
-  const env = { ...process.env, CUPS_SERVER: cupsServer, ZELVORA_DATA_DIR: join(dir, 'data') }
-  const [{ child, url }, code] = await Promise.all([startServe(env), bundle()])
-  const browser: Browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  })
-  const page = await browser.newPage()
+  const env = { ...process.env, CUPS_SERVER: cupsServer }
+  const [app, code] = await Promise.all([startApp({ env: { CUPS_SERVER: cupsServer }, dataDir: join(dir, 'data') }), bundle()])
+  const page = app.page
   page.on('pageerror', (e) => console.error('page error:', e))
   // The page creates its schema at start-up; running it a second time alongside would race it.
-  const schemaReady = page
-    .waitForEvent('console', { predicate: (m) => m.text().startsWith('SQLite ready'), timeout: 20_000 })
-    .then(() => true, () => false)
-  await page.goto(url)
-  await page.waitForFunction(() => Boolean(window.__ZELVORA__))
+  const schemaReady = async () => {
+    for (let waited = 0; waited < SCHEMA_WAIT_MS; waited += 50) {
+      if (app.consoleLines.some((line) => line.startsWith('log: SQLite ready'))) return true
+      await new Promise((r) => setTimeout(r, 50))
+    }
+    return false
+  }
   await page.addScriptTag({ content: code })
-  if (!(await schemaReady)) {
+  if (!(await schemaReady())) {
     await page.evaluate(() => (window as PrintingWindow).zelvoraPrinting.initializeDatabase())
   }
 
@@ -122,8 +108,7 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
     delivered,
     completedJobs,
     async close() {
-      await browser.close()
-      child.kill('SIGTERM')
+      await app.stop()
       spawnSync('bash', [cupsScript, 'stop', cupsDir])
       rmSync(dir, { recursive: true, force: true })
     },
