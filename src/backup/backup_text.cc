@@ -65,15 +65,6 @@ std::optional<std::string> archive_file_name(std::string_view file_name) {
   return name;
 }
 
-bool is_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const Decoded d = decode_utf8(text, at);
-    if (d.length == 0) return false;
-    at += d.length;
-  }
-  return true;
-}
-
 std::string display_path(const std::filesystem::path& path) {
   const std::string& raw = path.native();
   std::string out;

@@ -14,9 +14,6 @@ namespace zelvora::backup {
 // "\", ".." or a control character (such a name could leave the folder or hide in a listing).
 std::optional<std::string> archive_file_name(std::string_view file_name);
 
-// True when `text` is well-formed UTF-8.
-bool is_utf8(std::string_view text);
-
 // `path` as valid UTF-8 for the page: byte sequences that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 

@@ -72,7 +72,7 @@ Result<std::string> read_manifest_text(ZipEntryReader& entry) {
     if (text.size() + *n > kManifestCap) return fail("manifest.json is larger than 1 MiB");
     text.append(buffer, *n);
   }
-  if (!is_utf8(text)) return fail("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
   return text;
 }
 

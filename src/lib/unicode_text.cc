@@ -75,6 +75,16 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view text) {
+  const auto bytes = as_bytes(text);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded d = decode_at(bytes, at);
+    if (!d.valid) return false;
+    at += d.length;
+  }
+  return true;
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   const auto bytes = as_bytes(text);
   std::size_t begin = bytes.size();

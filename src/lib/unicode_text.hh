@@ -12,6 +12,9 @@ namespace zelvora {
 // and ideographic spaces...). Bytes that are not valid UTF-8 are kept as they are.
 std::string_view trim_unicode_whitespace(std::string_view text);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // `bytes` read as UTF-8; each ill-formed sequence (its longest valid prefix) becomes one U+FFFD.
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 

@@ -29,7 +29,4 @@ Result<Unit> print_raw(const std::string& printer_name, const std::vector<std::u
 // Sorts by bytes (a prefix first, upper-case Latin before lower-case) and drops repeats.
 std::vector<std::string> sorted_unique(std::vector<std::string> names);
 
-// True when `text` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool is_valid_utf8(const std::string& text);
-
 }  // namespace zelvora::printing

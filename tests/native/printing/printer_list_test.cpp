@@ -1,6 +1,7 @@
 // The printer list: byte order without repeats, and the destinations of a real private cupsd.
 #include <gtest/gtest.h>
 
+#include "lib/unicode_text.hh"
 #include "printing/printers.hh"
 #include "private_cups.hh"
 
