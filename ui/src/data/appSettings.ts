@@ -1,5 +1,6 @@
 // Device settings as text values under fixed keys (printer, terminal, ZATCA).
 import { getDatabase } from './database'
+import { sqlStatement, type BatchStatement } from './allOrNothing'
 import { nowIso } from './helpers'
 
 /** The stored value of `key`, or null when the key was never written (or holds null). */
@@ -13,16 +14,18 @@ export async function getAppSetting(key: string): Promise<string | null> {
   return value === undefined || value === null ? null : String(value)
 }
 
-/**
- * Stores `value` under `key` in one statement; a rewrite keeps the first write's created_at.
- * Fails with the SQL plugin's error text.
- */
-export async function setAppSetting(key: string, value: string | null): Promise<void> {
-  const db = await getDatabase()
-  const now = nowIso()
-  await db.execute(
+/** The one statement that stores `value` under `key`; a rewrite keeps the first write's created_at. */
+export function appSettingStatement(key: string, value: string | null, at: string = nowIso()): BatchStatement {
+  return sqlStatement(
     `INSERT INTO app_settings (key, value, created_at, updated_at) VALUES (?, ?, ?, ?)
      ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at`,
-    [key, value, now, now],
+    [key, value, at, at],
   )
+}
+
+/** Stores `value` under `key` in one statement. Fails with the SQL plugin's error text. */
+export async function setAppSetting(key: string, value: string | null): Promise<void> {
+  const db = await getDatabase()
+  const { query, values } = appSettingStatement(key, value)
+  await db.execute(query, values)
 }

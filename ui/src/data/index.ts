@@ -3,7 +3,7 @@ export { appEnvironment, getDatabase, DATABASE_FILE, DATABASE_URL } from './data
 export { newLocalId, trimOrNull, nowIso, roundMoney, roundTo, toJsonText } from './helpers'
 export { writeAllOrNothing, sqlStatement } from './allOrNothing'
 export { initializeDatabase } from './initializeDatabase'
-export { getAppSetting, setAppSetting } from './appSettings'
+export { appSettingStatement, getAppSetting, setAppSetting } from './appSettings'
 export {
   documentSequenceDefaults,
   ensureDocumentSequence,

@@ -1,10 +1,10 @@
 // The device's ZATCA settings, one app_settings row per field, read afresh at every use. They are
 // written only from the replies of the environment and registration calls and by a reset, each
 // change in one atomic batch so that a failed write leaves the previous record whole.
-import { getAppSetting } from '../data/appSettings'
+import { appSettingStatement, getAppSetting } from '../data/appSettings'
 import { getDatabase } from '../data/database'
 import { nowIso } from '../data/helpers'
-import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../data/allOrNothing'
+import { writeAllOrNothing, type BatchStatement } from '../data/allOrNothing'
 import type { ZatcaIdentity, ZatcaRegistrationReply, ZatcaSettings } from './zatcaTypes'
 
 type SettingsField = keyof ZatcaSettings
@@ -108,11 +108,7 @@ function presentText(value: unknown): string | null {
 function settingWrites(changes: Partial<ZatcaSettings>): BatchStatement[] {
   const at = nowIso()
   return (Object.entries(changes) as [SettingsField, string | boolean][]).map(([field, value]) =>
-    sqlStatement(
-      `INSERT INTO app_settings (key, value, created_at, updated_at) VALUES (?, ?, ?, ?)
-       ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at`,
-      [ZATCA_SETTING_KEYS[field], typeof value === 'boolean' ? (value ? '1' : '0') : value, at, at],
-    ),
+    appSettingStatement(ZATCA_SETTING_KEYS[field], typeof value === 'boolean' ? (value ? '1' : '0') : value, at),
   )
 }
 
