@@ -6,8 +6,9 @@ import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { startApp, type App } from './support/app'
+import { DATABASE_URL } from '../../ui/src/data/database'
 
-const DB = 'sqlite:zelvora_pos_offline_v2.db'
+const DB = DATABASE_URL
 
 let root = ''
 let app: App | undefined

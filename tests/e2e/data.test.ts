@@ -5,11 +5,12 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, expect, test } from 'vitest'
 import { startApp, type App } from './support/app'
+import { DATABASE_URL } from '../../ui/src/data/database'
 
 const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-data-'))
 afterAll(() => rmSync(dataDir, { recursive: true, force: true }))
 
-const DB = 'sqlite:zelvora_pos_offline_v2.db'
+const DB = DATABASE_URL
 const OBJECTS = `SELECT type, count(*) AS n FROM sqlite_master
   WHERE name NOT LIKE 'sqlite_%' GROUP BY type ORDER BY type`
 

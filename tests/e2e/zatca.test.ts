@@ -11,9 +11,10 @@ import type { Page } from 'playwright-core'
 import { startApp, type App } from './support/app'
 import { startZatcaFake, ZATCA_FAKE_PATHS, type ZatcaFake } from '../fakes/zatcaApi.mjs'
 import type { PageServices } from '../../ui/tests/documents/browser/pageWithServices'
+import { DATABASE_URL } from '../../ui/src/data/database'
 
 const uiRoot = resolve(__dirname, '../../ui')
-const DB = 'sqlite:zelvora_pos_offline_v2.db'
+const DB = DATABASE_URL
 const OTP = '482913'
 
 let app: App
