@@ -170,6 +170,11 @@ bool valid_sip_uri(const std::string& uri) {
   return ok;
 }
 
+// The initial route of the account's requests: "<proxy>" for its outbound proxy, else empty.
+std::string initial_route(const AccountConfig& config) {
+  return config.outbound_proxy.empty() ? "" : "<" + config.outbound_proxy + ">";
+}
+
 // Codes of 900 and above are the library's own; the page only ever sees SIP codes.
 int sip_code_of(int status) { return status >= 900 ? 500 : status; }
 // The phrase that goes with sip_code_of(status).
@@ -639,7 +644,7 @@ Status acc_add(const AccountConfig& config, int* acc_id) {
   if (!config.outbound_proxy.empty())
     for (std::string& a : addresses_of(host_of_uri(config.outbound_proxy)))
       acc.allowed_sources.push_back(std::move(a));
-  const std::string route = config.outbound_proxy.empty() ? "" : "<" + config.outbound_proxy + ">";
+  const std::string route = initial_route(config);
   acc.handle = nua_handle(s.nua, nullptr, SIPTAG_TO_STR(config.id_uri.c_str()),
                           SIPTAG_FROM_STR(config.id_uri.c_str()),
                           TAG_IF(!route.empty(), NUTAG_INITIAL_ROUTE_STR(route.c_str())), TAG_END());
@@ -688,8 +693,7 @@ Status call_make_call(int acc_id, const std::string& target_uri, int* call_id) {
   call.local_address = local_address_toward(host_of_uri(target_uri));
   call.media = CallMedia::create(call.local_address);
   if (!call.media) return kErrMedia;
-  const std::string& proxy = acc->second.config.outbound_proxy;
-  const std::string route = proxy.empty() ? "" : "<" + proxy + ">";
+  const std::string route = initial_route(acc->second.config);
   call.handle = nua_handle(s.nua, nullptr, NUTAG_URL(target_uri.c_str()),
                            SIPTAG_TO_STR(target_uri.c_str()),
                            SIPTAG_FROM_STR(acc->second.config.id_uri.c_str()),
