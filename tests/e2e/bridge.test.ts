@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startApp, type App } from './support/app'
+import { listenInPage, seenIn } from './support/pageEvents'
 
 let app: App
 beforeAll(async () => {
@@ -8,21 +9,6 @@ beforeAll(async () => {
 afterAll(() => app?.stop())
 
 // Subscribes in the page with the interface's own callbacks, as listenEvent does.
-async function listenInPage(name: string, sink: string): Promise<number> {
-  return app.page.evaluate(
-    ([event, key]) => {
-      const shell = window.__ZELVORA__!
-      const seen = ((window as unknown as Record<string, unknown[]>)[key] ??= [])
-      const handler = shell.transformCallback((e) => seen.push((e as { payload: unknown }).payload), false)
-      return shell.invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler }) as Promise<number>
-    },
-    [name, sink] as const,
-  )
-}
-
-const seenIn = (sink: string) =>
-  app.page.evaluate((key) => (window as unknown as Record<string, unknown[]>)[key] ?? [], sink)
-
 describe('page bridge over the loopback transport', () => {
   it('rejects an unknown command with the shell text, and a refused plugin call with its own', async () => {
     await expect(app.invoke('no_such_command')).rejects.toBe('Command no_such_command not found')
@@ -46,15 +32,15 @@ describe('page bridge over the loopback transport', () => {
 
   it('delivers a native event to two listeners, and stops one after unlisten', async () => {
     const name = 'softphone://call-ended'
-    const first = await listenInPage(name, 'firstSeen')
-    await listenInPage(name, 'secondSeen')
+    const first = await listenInPage(app.page, name, 'firstSeen')
+    await listenInPage(app.page, name, 'secondSeen')
     await app.emit(name, { call_id: 1 })
     await app.page.waitForFunction(() => (window as unknown as { secondSeen?: unknown[] }).secondSeen?.length === 1)
     expect(await app.invoke('plugin:event|unlisten', { event: name, eventId: first })).toBeNull()
     await app.emit(name, { call_id: 2 })
     await app.page.waitForFunction(() => (window as unknown as { secondSeen?: unknown[] }).secondSeen?.length === 2)
-    expect(await seenIn('firstSeen')).toEqual([{ call_id: 1 }])
-    expect(await seenIn('secondSeen')).toEqual([{ call_id: 1 }, { call_id: 2 }])
+    expect(await seenIn(app.page, 'firstSeen')).toEqual([{ call_id: 1 }])
+    expect(await seenIn(app.page, 'secondSeen')).toEqual([{ call_id: 1 }, { call_id: 2 }])
   })
 
   it('delivers a call made before the bridge is ready', async () => {
@@ -78,7 +64,7 @@ describe('page bridge over the loopback transport', () => {
     expect(typeof id).toBe('number')
     await app.emit('zelvora://early', { ok: true })
     await app.page.waitForFunction(() => (window as unknown as { earlySeen: unknown[] }).earlySeen.length === 1)
-    expect(await seenIn('earlySeen')).toEqual([{ ok: true }])
+    expect(await seenIn(app.page, 'earlySeen')).toEqual([{ ok: true }])
   })
 
   it('keeps the token in session storage only, so a reload still works', async () => {

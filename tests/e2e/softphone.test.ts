@@ -6,6 +6,7 @@ import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startApp, type App } from './support/app'
+import { listenInPage, seenIn } from './support/pageEvents'
 
 const scenarios = join(resolve(dirname(fileURLToPath(import.meta.url)), '..'), 'native/softphone/sipp')
 
@@ -16,21 +17,6 @@ beforeAll(async () => {
 afterAll(() => app?.stop())
 
 // Subscribes in the page the way listenEvent does, collecting payloads under window[sink].
-async function listenInPage(name: string, sink: string): Promise<void> {
-  await app.page.evaluate(
-    ([event, key]) => {
-      const shell = window.__ZELVORA__!
-      const seen = ((window as unknown as Record<string, unknown[]>)[key] ??= [])
-      const handler = shell.transformCallback((e) => seen.push((e as { payload: unknown }).payload), false)
-      return shell.invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler })
-    },
-    [name, sink] as const,
-  )
-}
-
-const seenIn = (sink: string) =>
-  app.page.evaluate((key) => (window as unknown as Record<string, unknown[]>)[key] ?? [], sink)
-
 function freeUdpPort(): Promise<number> {
   return new Promise((done) => {
     const socket = createSocket('udp4')
@@ -67,16 +53,16 @@ function startPbx(port: number, mediaPort: number): ChildProcess {
 
 describe('softphone events in the page', () => {
   it('announces a test call while the engine is stopped, with call id -1', async () => {
-    await listenInPage('softphone://incoming-call', 'incoming')
+    await listenInPage(app.page, 'softphone://incoming-call', 'incoming')
     await expect(app.invoke('softphone_status')).resolves.toMatchObject({ initialized: false })
     expect(await app.invoke('softphone_test_incoming', { callerNumber: ' 0551234567 ', lineNumber: '201', lineId: 4 })).toBeNull()
-    await expect.poll(() => seenIn('incoming')).toEqual([
+    await expect.poll(() => seenIn(app.page, 'incoming')).toEqual([
       { line_id: 4, pjsua_call_id: -1, caller_number: '0551234567', line_number: '201' },
     ])
   })
 
   it('ends a real call with one call-ended event', async () => {
-    await listenInPage('softphone://call-ended', 'ended')
+    await listenInPage(app.page, 'softphone://call-ended', 'ended')
     const port = await freeUdpPort()
     const pbx = startPbx(port, ((await freeUdpPort()) & ~1) || 26000)
     try {
@@ -91,7 +77,7 @@ describe('softphone events in the page', () => {
         .poll(() => app.invoke('softphone_call_status', { lineId: 7 }), { timeout: 10_000 })
         .toMatchObject({ connected: true, media_active: true, message: 'المكالمة متصلة' })
       expect(await app.invoke('softphone_end_call', { lineId: 7 })).toBeNull()
-      await expect.poll(() => seenIn('ended'), { timeout: 10_000 }).toEqual([
+      await expect.poll(() => seenIn(app.page, 'ended'), { timeout: 10_000 }).toEqual([
         { line_id: 7, pjsua_call_id: made.call_id, status_code: 200, status_text: 'Normal call clearing' },
       ])
     } finally {
