@@ -67,11 +67,27 @@ inline int free_udp_port(const char* ip = "127.0.0.1") {
   return ntohs(a.sin_port);
 }
 
-// An even port for RTP with its odd neighbour free too.
+// True when nobody holds UDP `port` on `ip` right now.
+inline bool udp_port_free(int port, const char* ip = "127.0.0.1") {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, ip, &a.sin_addr);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return free;
+}
+
+// An even port for sipp's RTP echo with the three above it free too (sipp also binds the
+// next ones for RTCP and video), so parallel tests do not make a peer fail to start.
 inline int free_media_port(const char* ip = "127.0.0.1") {
   for (int i = 0; i < 50; ++i) {
-    int p = free_udp_port(ip) & ~1;
-    if (p > 1024 && p < 65534) return p;
+    const int p = free_udp_port(ip) & ~1;
+    if (p <= 1024 || p >= 65530) continue;
+    if (udp_port_free(p, ip) && udp_port_free(p + 1, ip) && udp_port_free(p + 2, ip) &&
+        udp_port_free(p + 3, ip))
+      return p;
   }
   return 26000;
 }
