@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,19 +57,6 @@ inline std::string sipp_scenario_for_code(const std::string& template_name, int 
   return sipp_scenario_from(template_name, {{"CODE", std::to_string(code)}});
 }
 
-// A UDP port nobody holds right now on `ip`.
-inline int free_udp_port(const char* ip = "127.0.0.1") {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  inet_pton(AF_INET, ip, &a.sin_addr);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // True when nobody holds UDP `port` on `ip` right now.
 inline bool udp_port_free(int port, const char* ip = "127.0.0.1") {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -79,18 +69,31 @@ inline bool udp_port_free(int port, const char* ip = "127.0.0.1") {
   return free;
 }
 
-// An even port for sipp's RTP echo with the three above it free too (sipp also binds the
-// next ones for RTCP and video), so parallel tests do not make a peer fail to start.
-inline int free_media_port(const char* ip = "127.0.0.1") {
-  for (int i = 0; i < 50; ++i) {
-    const int p = free_udp_port(ip) & ~1;
-    if (p <= 1024 || p >= 65530) continue;
-    if (udp_port_free(p, ip) && udp_port_free(p + 1, ip) && udp_port_free(p + 2, ip) &&
-        udp_port_free(p + 3, ip))
-      return p;
+// A free UDP port on `ip`, below the kernel's ephemeral range: a port the kernel handed out and
+// took back can be handed to the next process binding port 0 (another test's engine or media)
+// before sipp binds it. `width` ports from the answer on are free (sipp's media takes several).
+// Ports are picked before anyone binds them, so a process never hands out one port twice.
+inline int free_udp_port(const char* ip = "127.0.0.1", int width = 1, bool even = false) {
+  static std::mutex lock;
+  static std::set<int> handed_out;
+  static std::mt19937 pick{std::random_device{}()};
+  constexpr int kLow = 20000, kHigh = 32000;  // under 32768, the usual start of that range
+  const std::lock_guard<std::mutex> guard(lock);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int p = kLow + static_cast<int>(pick() % (kHigh - kLow - width));
+    if (even) p &= ~1;
+    bool free = true;
+    for (int k = 0; k < width && free; ++k) free = !handed_out.count(p + k) && udp_port_free(p + k, ip);
+    if (!free) continue;
+    for (int k = 0; k < width; ++k) handed_out.insert(p + k);
+    return p;
   }
-  return 26000;
+  return kLow;
 }
+
+// An even port for sipp's RTP echo with the three above it free too (sipp also binds the
+// next ones for RTCP and video).
+inline int free_media_port(const char* ip = "127.0.0.1") { return free_udp_port(ip, 4, true); }
 
 class SippPeer {
  public:
@@ -112,7 +115,15 @@ class SippPeer {
       _exit(127);
     }
     wait_listening(value_after(args, "-i", "127.0.0.1"), value_after(args, "-p", ""));
+    // A sipp that cannot bind its ports ends at once; give it a moment to show that.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < until && !exited_) {
+      reap(WNOHANG);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
+  // False when sipp could not bind a port it was given (another process took it meanwhile).
+  bool started() const { return !(exited_ && exit_code_ == kBindFailure); }
   ~SippPeer() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGTERM);
@@ -125,15 +136,11 @@ class SippPeer {
   // sipp's exit code once it ended by itself within `limit`; -1 when it had to be stopped.
   int wait_exit(std::chrono::seconds limit = std::chrono::seconds(25)) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!exited_ && std::chrono::steady_clock::now() < until) {
+      reap(WNOHANG);
+      if (!exited_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return -1;
+    return exited_ ? exit_code_ : -1;
   }
 
  private:
@@ -165,28 +172,55 @@ class SippPeer {
     }
   }
 
+  static constexpr int kBindFailure = 254;  // sipp's exit status when a socket cannot be bound
+
+  void reap(int options) {
+    int status = 0;
+    if (waitpid(pid_, &status, options) != pid_) return;
+    exited_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   pid_t pid_ = -1;
   bool exited_ = false;
+  int exit_code_ = -1;
 };
 
-// The scripted PBX on `ip`:`port`: registrar, and callee refusing user "busy" and answering
-// anyone else, echoing RTP; with `one_call` it exits 0 after one call went as scripted.
-inline std::unique_ptr<SippPeer> pbx_peer(int port, const char* ip = "127.0.0.1",
+// Starts sipp, picking fresh ports again when another process took one before sipp bound it.
+template <class Args>
+std::unique_ptr<SippPeer> started_peer(Args args_with_fresh_ports) {
+  for (int attempt = 0;; ++attempt) {
+    auto peer = std::make_unique<SippPeer>(args_with_fresh_ports());
+    if (peer->started() || attempt == 4) return peer;
+  }
+}
+
+// The scripted PBX on `ip`:`port` (`port` is picked again if it was taken): registrar, and callee
+// refusing user "busy" and answering anyone else, echoing RTP; with `one_call` it exits 0 after
+// one call went as scripted.
+inline std::unique_ptr<SippPeer> pbx_peer(int& port, const char* ip = "127.0.0.1",
                                           bool one_call = false) {
-  std::vector<std::string> args = {"-sf", sipp_scenario("pbx.xml"), "-i", ip,
-                                   "-p", std::to_string(port), "-mp",
-                                   std::to_string(free_media_port(ip)), "-rtp_echo"};
-  if (one_call) args.insert(args.end(), {"-m", "1"});
-  return std::make_unique<SippPeer>(args);
+  bool first = true;
+  return started_peer([&] {
+    if (!first) port = free_udp_port(ip);
+    first = false;
+    std::vector<std::string> args = {"-sf", sipp_scenario("pbx.xml"), "-i", ip,
+                                     "-p", std::to_string(port), "-mp",
+                                     std::to_string(free_media_port(ip)), "-rtp_echo"};
+    if (one_call) args.insert(args.end(), {"-m", "1"});
+    return args;
+  });
 }
 
 // One call from `ip` running `scenario` as user `user` towards our SIP port on loopback.
 inline std::unique_ptr<SippPeer> caller_peer(const std::string& scenario, const char* user,
                                              int sip_port, const char* ip = "127.0.0.1") {
-  return std::make_unique<SippPeer>(std::vector<std::string>{
-      "-sf", scenario, "-i", ip, "-p", std::to_string(free_udp_port(ip)), "-mp",
-      std::to_string(free_media_port(ip)), "-rtp_echo", "-s", user,
-      "127.0.0.1:" + std::to_string(sip_port), "-m", "1"});
+  return started_peer([&] {
+    return std::vector<std::string>{
+        "-sf", scenario, "-i", ip, "-p", std::to_string(free_udp_port(ip)), "-mp",
+        std::to_string(free_media_port(ip)), "-rtp_echo", "-s", user,
+        "127.0.0.1:" + std::to_string(sip_port), "-m", "1"};
+  });
 }
 
 // Waits (bounded) until `done` holds; answers whether it did.
