@@ -48,3 +48,9 @@ export function parseJsonRecord(text: unknown): JsonRecord {
 export function elementAt(list: unknown, index: number): unknown {
   return Array.isArray(list) ? list[index] : undefined
 }
+
+/** A row id from a loosely typed value: its number, or null when it is missing, not a number or 0. */
+export function idOrNull(value: unknown): number | null {
+  const id = finiteOrNull(value)
+  return id === null || id === 0 ? null : id
+}
