@@ -1,6 +1,6 @@
 // Back-office amounts are stored with full precision but shown, typed and paid with 2 decimals,
 // so every rule a user can see compares at the shown precision.
-import { HALF_HALALA, roundMoney } from '../data/helpers'
+import { HALF_HALALA, roundMoney } from '../data/values'
 
 export { HALF_HALALA }
 

@@ -1,8 +1,7 @@
 // The invoice record of one stored sale, as the ZATCA call sends it: its lines with their VAT,
 // the buyer from the sale's customer, and the totals.
 import { getDatabase } from '../data/database'
-import { nowIso, roundMoney } from '../data/helpers'
-import { finiteOr, parseJsonRecord, type JsonRecord } from '../pos/values'
+import { nowIso, roundMoney, finiteOr, parseJsonRecord, type JsonRecord } from '../data/values'
 import { INVOICE_WITHOUT_ITEMS } from './zatcaClient'
 import type { ZatcaInvoice, ZatcaInvoiceItem } from './zatcaTypes'
 

@@ -2,9 +2,8 @@
 // created. Reporting never blocks or undoes a sale: one that cannot be reported stays stored,
 // `pending` with the failure text, and its receipt prints without a ZATCA QR code.
 import { getDatabase } from '../data/database'
-import { nowIso, toJsonText } from '../data/helpers'
+import { nowIso, toJsonText, parseJsonRecord } from '../data/values'
 import { getLocalSale } from '../pos/sales'
-import { parseJsonRecord } from '../pos/values'
 import { buildSaleInvoice } from './saleInvoice'
 import { isZatcaAccepted, submitInvoiceToZatca } from './zatcaClient'
 import { loadZatcaSettings } from './zatcaSettings'

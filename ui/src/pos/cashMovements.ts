@@ -1,10 +1,9 @@
 // Money entering or leaving the cash drawer during a shift. Only writer of cash_movements; keeps
 // the shift's expected cash current after every new movement. Sales record none.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull, finiteOr, finiteOrNull, idOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../data/allOrNothing'
-import { finiteOr, finiteOrNull } from './values'
 
 export const cashMovementTypes = [
   'opening',
@@ -49,11 +48,6 @@ export interface CashMovement {
 
 function isMovementType(value: unknown): value is CashMovementType {
   return typeof value === 'string' && (cashMovementTypes as readonly string[]).includes(value)
-}
-
-function createdByOf(value: unknown): number | null {
-  const id = finiteOrNull(value)
-  return id === null || id === 0 ? null : id
 }
 
 function movementFromRow(row: CashMovement): CashMovement {
@@ -162,7 +156,7 @@ export async function prepareCashMovement(input: CashMovementInput): Promise<Pre
     reference_type: referenceType,
     reference_id: referenceId,
     description: trimOrNull(input.description),
-    created_by: createdByOf(input.created_by),
+    created_by: idOrNull(input.created_by),
     created_at: nowIso(),
   }
   const insert = sqlStatement(

@@ -73,7 +73,8 @@ describe('a cash expense and its movement', () => {
   test('deleting the expense of a closed shift removes the movement and leaves the closed figures', async () => {
     const shift = await openShift({ user_id: 1, opening_cash: 100 })
     const expense = await spend({ shift_id: shift.id })
-    const closed = await closeShift({ shift_id: shift.id, actual_cash: 70 })
+    await closeShift({ shift_id: shift.id, actual_cash: 70 })
+    const closed = await getShift(shift.id)
     await deleteExpense(expense.id, null)
     expect(expenseMovements()).toEqual([])
     expect(await getShift(shift.id)).toEqual(closed)

@@ -32,7 +32,8 @@ describe('the expected cash of a shift', () => {
     })
     const closed = await closeShift({ shift_id: shift.id, actual_cash: 45, closing_note: '  short  ' })
     expect(closed).toMatchObject({ status: 'closed', expected_cash: 50, actual_cash: 45, difference: -5, closing_note: 'short' })
-    expect(await getShift(shift.id)).toEqual(closed)
+    // the closing movement touches updated_at once more
+    expect({ ...(await getShift(shift.id)), updated_at: closed.updated_at }).toEqual(closed)
     expect(movements(shift.id)).toEqual([
       { type: 'opening', amount: 100 },
       { type: 'expense', amount: 30 },

@@ -4,10 +4,9 @@
 // that shows as 0.00 counts as paid, and a payment may exceed the remaining amount by less than
 // half a halala (the shown remaining amount always pays a debt off).
 import { getDatabase } from '../../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../../data/helpers'
 import { nextDocumentNumber } from '../../data/documentNumbers'
 import { writeAuditLog } from '../../data/auditLog'
-import { finiteOr, finiteOrNull, idOrNull } from '../../data/values'
+import { finiteOr, finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../../data/values'
 import { exceedsVisibly, isSettled } from '../money'
 
 export const INVALID_DIRECTION = 'نوع الدين غير صحيح'

@@ -2,11 +2,10 @@
 // shift takes its amount out of that shift's drawer: the expense and its cash movement are
 // written together, so a refused movement leaves no expense behind.
 import { getDatabase } from '../../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../../data/helpers'
 import { nextDocumentNumber } from '../../data/documentNumbers'
 import { writeAuditLog } from '../../data/auditLog'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../../data/allOrNothing'
-import { finiteOr, finiteOrNull, idOrNull } from '../../data/values'
+import { finiteOr, finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../../data/values'
 import { auditCashMovement, prepareCashMovement, type CashMovement } from '../../pos/cashMovements'
 import { checkedProjectId } from '../../pos/sales'
 

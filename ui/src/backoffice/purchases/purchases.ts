@@ -1,11 +1,10 @@
 // Supplier invoices. A purchase is written once, whole or not at all (header, lines and, when
 // received, the stock it adds), and never changed afterwards: no later receiving or payment.
 import { getDatabase } from '../../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../../data/helpers'
 import { nextDocumentNumber } from '../../data/documentNumbers'
 import { writeAuditLog } from '../../data/auditLog'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../../data/allOrNothing'
-import { finiteOr, finiteOrNull, idOrNull, isMissing } from '../../data/values'
+import { finiteOr, finiteOrNull, idOrNull, isMissing, newLocalId, nowIso, trimOrNull } from '../../data/values'
 import { checkedProjectId } from '../../pos/sales'
 import { purchaseTotals, purchaseLineValues, type LineValues, type PaymentStatus } from './purchaseTotals'
 

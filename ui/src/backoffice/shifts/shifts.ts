@@ -2,9 +2,8 @@
 // movements other services record against it, closed with the counted cash and the difference.
 // Each user has at most one open shift (a read before the insert; the page blocks a second open).
 import { getDatabase } from '../../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../../data/helpers'
 import { writeAuditLog } from '../../data/auditLog'
-import { finiteOr, finiteOrNull, idOrNull } from '../../data/values'
+import { finiteOr, finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../../data/values'
 import { recordCashMovement, refreshShiftExpectedCash, SHIFT_NOT_FOUND } from '../../pos/cashMovements'
 
 export const INVALID_USER = 'المستخدم غير صحيح'

@@ -2,7 +2,7 @@
 // new balance are one statement, so they cannot part even without a transaction. Amounts are
 // stored unrounded but shown with 2 decimals: a remaining amount below half a halala (0.005)
 // counts as paid, and a payment may exceed the remaining amount by less than that.
-import { HALF_HALALA } from '../helpers'
+import { HALF_HALALA } from '../values'
 
 export const DEBT_PAYMENT_TRIGGERS = {
   trg_debt_payments_validate_insert: `CREATE TRIGGER trg_debt_payments_validate_insert
