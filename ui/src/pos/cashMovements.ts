@@ -54,6 +54,8 @@ function movementFromRow(row: CashMovement): CashMovement {
   return { ...row, amount: finiteOr(row.amount, 0), created_by: finiteOrNull(row.created_by) }
 }
 
+// Money in (opening, sale, cash_in) less money out (refund, expense, cash_out) over a shift's
+// movements; closing counts as nothing. No rounding.
 const EXPECTED_CASH_SUM = `COALESCE(SUM(CASE WHEN type IN ('opening', 'sale', 'cash_in') THEN amount
                               WHEN type IN ('refund', 'expense', 'cash_out') THEN -amount
                               ELSE 0 END), 0)`
@@ -68,11 +70,12 @@ export async function computeExpectedCash(shiftId: string): Promise<number> {
   return finiteOr(rows[0]?.expected, 0)
 }
 
-// The sum is taken inside the UPDATE, so in a batch it counts the movement inserted before it.
-function expectedCashUpdate(shiftId: string, at: string): BatchStatement {
+/** The UPDATE that stores the shift's expected cash from its movements as they stand when it runs. */
+export function expectedCashUpdate(shiftId: string, at: string): BatchStatement {
   return sqlStatement(
     `UPDATE shifts SET expected_cash = (SELECT ${EXPECTED_CASH_SUM} FROM cash_movements WHERE shift_id = ?),
-       updated_at = ? WHERE id = ?`,
+       updated_at = ?
+     WHERE id = ?`,
     [shiftId, at, shiftId],
   )
 }
@@ -107,16 +110,20 @@ async function existingMovement(
   return rows.length > 0 ? movementFromRow(rows[0]) : null
 }
 
-/** A checked movement: the one stored before, or the new row, not written yet. */
-export interface PreparedCashMovement {
-  existing: boolean
-  movement: CashMovement
-}
+/**
+ * A checked movement ready to be written with other rows of the same document: either the
+ * movement stored before for the same shift, type and reference (`existing`, nothing to write),
+ * or the new movement with the statements that store it and refresh the shift's expected cash.
+ * Write the statements in one batch, then `auditCashMovement`.
+ */
+export type PreparedCashMovement =
+  | { existing: true; movement: CashMovement }
+  | { existing: false; movement: CashMovement; statements: BatchStatement[] }
 
 /**
- * Runs every check of a movement and answers the row recording it would store, writing nothing:
- * a caller that stores a document with its movement puts `cashMovementWrites(movement)` in the
- * document's batch and calls `auditCashMovement` once it is stored. Fails like recordCashMovement.
+ * Checks a movement of an open shift (a closed shift takes only its closing movement) without
+ * writing anything. Fails with SHIFT_REQUIRED, INVALID_MOVEMENT_TYPE, AMOUNT_NOT_POSITIVE,
+ * SHIFT_NOT_FOUND or SHIFT_CLOSED; SQL errors pass on.
  */
 export async function prepareCashMovement(input: CashMovementInput): Promise<PreparedCashMovement> {
   const shiftId = String(input.shift_id ?? '').trim()
@@ -152,10 +159,13 @@ export async function prepareCashMovement(input: CashMovementInput): Promise<Pre
     created_by: idOrNull(input.created_by),
     created_at: nowIso(),
   }
-  return { existing: false, movement }
+  return { existing: false, movement, statements: cashMovementWrites(movement) }
 }
 
-/** The row of a new movement and the shift's expected cash counting it, for one batch. */
+/**
+ * The row of a new movement and the shift's expected cash counting it. A document whose movement
+ * names a reference drawn after the checks builds them again from the prepared movement.
+ */
 export function cashMovementWrites(movement: CashMovement): BatchStatement[] {
   return [
     sqlStatement(
@@ -169,7 +179,7 @@ export function cashMovementWrites(movement: CashMovement): BatchStatement[] {
   ]
 }
 
-/** The audit row of a stored movement; like every audit write it never rejects. */
+/** The audit row of a movement that has just been written. */
 export async function auditCashMovement(movement: CashMovement): Promise<void> {
   await writeAuditLog({
     user_id: movement.created_by,
@@ -183,15 +193,14 @@ export async function auditCashMovement(movement: CashMovement): Promise<void> {
 
 /**
  * Records one movement of an open shift (a closed shift takes only its closing movement) and
- * answers it; the row and the shift's new expected cash are stored together. With both reference
- * fields, the same shift, type and reference answer the movement stored first and write nothing.
- * Fails with SHIFT_REQUIRED, INVALID_MOVEMENT_TYPE, AMOUNT_NOT_POSITIVE, SHIFT_NOT_FOUND or
- * SHIFT_CLOSED before writing; SQL errors pass on.
+ * answers it. With both reference fields, the same shift, type and reference answer the movement
+ * stored first and write nothing. The row and the shift's new expected cash are written together.
+ * Fails as `prepareCashMovement` does, before writing; SQL errors pass on.
  */
 export async function recordCashMovement(input: CashMovementInput): Promise<CashMovement> {
   const prepared = await prepareCashMovement(input)
   if (prepared.existing) return prepared.movement
-  await writeAllOrNothing(cashMovementWrites(prepared.movement))
+  await writeAllOrNothing(prepared.statements)
   await auditCashMovement(prepared.movement)
   return prepared.movement
 }

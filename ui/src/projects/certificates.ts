@@ -1,7 +1,7 @@
 // Progress certificates: the contractor's periodic claims to the customer, with retention,
 // discount and VAT. The only writer of project_certificates; writes no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
 import { amountOf, numberOrNull, optionalId, percentOf, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectCertificate, ProjectCertificateRecord } from './types'

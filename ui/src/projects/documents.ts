@@ -1,7 +1,7 @@
 // The document register of a project. A document's file path is kept as the text the user typed:
 // nothing copies, opens or checks the file. The only writer of project_documents; no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { numberOrNull, optionalId, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectDocument, ProjectDocumentRecord } from './types'
 

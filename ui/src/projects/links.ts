@@ -3,7 +3,7 @@
 // fields in the same write, so a failure can never leave an unlinked document that a retry would
 // duplicate. Each link adds the project checks before and one link_project audit row after.
 import { getDatabase } from '../data/database'
-import { roundMoney, trimOrNull } from '../data/helpers'
+import { roundMoney, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
 import { finiteOrNull } from '../data/values'
 import { getAuthSession } from '../frame/auth/authSession'

@@ -2,7 +2,7 @@
 // changes nothing else (no sale's paid amount, no certificate's status, no cash movement) and
 // writes no audit row.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
 import { amountOf, numberOrNull, optionalId, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectPayment, ProjectPaymentRecord } from './types'

@@ -2,7 +2,7 @@
 // are booked against. The only writer of project_items; each change writes one audit row, and an
 // item that a money record points at is never deleted.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
 import { finiteOrNull } from '../data/values'
 import { PROJECT_NOT_FOUND, getProject } from './projects'

@@ -2,7 +2,7 @@
 // progress. The only writer of projects. Each change writes one audit row afterwards; a project
 // that money records point at is never deleted (it is meant to be cancelled instead).
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
 import { finiteOrNull } from '../data/values'
 import { nextProjectNumber } from './projectNumbers'

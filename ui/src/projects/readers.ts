@@ -1,6 +1,6 @@
 // Readers the project services share: how a loosely typed column or input becomes a number, a
 // text or a percentage. Each says what a missing or malformed value becomes.
-import { nowIso, trimOrNull } from '../data/helpers'
+import { nowIso, trimOrNull } from '../data/values'
 import { finiteOr, finiteOrNull, isMissing } from '../data/values'
 
 /** Not given: null, undefined or blank text (an empty form field). */

@@ -1,7 +1,7 @@
 // Subcontracts of a project with suppliers (subcontractors). The only writer of
 // project_subcontracts; writes no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
 import { amountOf, optionalId, percentOf, textOf, trimmedOr } from './readers'
 import type { NewProjectSubcontract, ProjectSubcontractRecord } from './types'
