@@ -2,7 +2,7 @@
 // the call: SQL sums, nothing cached or stored, nothing rounded (pages format to 2 decimals).
 // A project id that names nothing gives zeros and empty lists.
 import { getDatabase } from '../data/database'
-import { trimOrNull } from '../data/helpers'
+import { trimOrNull } from '../data/values'
 import { amountOf, numberOrNull, splitNames, textOf, trimmedOr } from './readers'
 import type {
   ProjectExpenseRow,

@@ -1,7 +1,7 @@
 // The arithmetic of a project sale line, shared by the service that stores the sale and the
 // dialog that shows it, so the total on screen is exactly what the sale records (1 × 9.99 at
 // 15 % is 11.49 on both, and can be paid in full). Prices are tax-exclusive.
-import { roundMoney } from '../data/helpers'
+import { roundMoney } from '../data/values'
 import { amountOf } from './readers'
 
 export interface SaleLineFigures {
