@@ -3,14 +3,13 @@
 // fields in the same write, so a failure can never leave an unlinked document that a retry would
 // duplicate. Each link adds the project checks before and one link_project audit row after.
 import { getDatabase } from '../data/database'
-import { roundMoney, trimOrNull } from '../data/values'
+import { finiteOrNull, idOrNull, roundMoney, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
-import { finiteOrNull } from '../data/values'
 import { getAuthSession } from '../frame/auth/authSession'
 import { createLocalSale } from '../pos/sales'
 import type { SalePayload } from '../pos/saleTypes'
 import { PROJECT_NOT_FOUND } from './projects'
-import { amountOf, optionalId } from './readers'
+import { amountOf } from './readers'
 import { saleLineFigures } from './saleLines'
 import type { ProjectSaleInput } from './types'
 
@@ -96,7 +95,7 @@ export async function createProjectSale(input: ProjectSaleInput): Promise<string
   const itemIds = lines.map((l) => trimOrNull(l.line.project_item_id))
   const payload: SalePayload = {
     warehouse_id: warehouseId,
-    customer_id: optionalId(input.customer_id),
+    customer_id: idOrNull(input.customer_id),
     project_id: projectId,
     project_item_id: itemIds,
     product_id: lines.map((l) => l.productId),
