@@ -40,4 +40,10 @@ export default {
   transactionNotApproved: 'لم تتم الموافقة على العملية: {p1}',
   collectionFailed: 'فشلت عملية تحصيل الإشعار المدين',
   submitFailed: 'تعذر تنفيذ الإشعار المدين',
+  close: 'إغلاق',
+  decrease: 'إنقاص الكمية',
+  increase: 'زيادة الكمية',
+  quantityOf: 'كمية {p1}',
+  increaseOf: 'قيمة الزيادة للوحدة من {p1}',
+  printFailed: 'تم حفظ الإشعار المدين {p1} لكن تعذرت طباعة الإيصال: {p2}',
 }

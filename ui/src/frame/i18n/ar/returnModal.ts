@@ -36,4 +36,9 @@ export default {
   refundNotApproved: 'لم يتم اعتماد استرداد ZELVORA Pay',
   returnNotApproved: 'لم تتم الموافقة على المرتجع: {p1}',
   executeReturnFailed: 'تعذر تنفيذ المرتجع',
+  close: 'إغلاق',
+  decrease: 'إنقاص الكمية',
+  increase: 'زيادة الكمية',
+  quantityOf: 'كمية المرتجع من {p1}',
+  printFailed: 'تم حفظ المرتجع {p1} لكن تعذرت طباعة الإيصال: {p2}',
 }

@@ -40,4 +40,10 @@ export default {
   transactionNotApproved: 'The transaction was not approved: {p1}',
   collectionFailed: 'Failed to collect the debit note amount',
   submitFailed: 'Unable to process the debit note',
+  close: 'Close',
+  decrease: 'Decrease quantity',
+  increase: 'Increase quantity',
+  quantityOf: 'Quantity of {p1}',
+  increaseOf: 'Increase per unit of {p1}',
+  printFailed: 'Debit note {p1} was saved, but the receipt could not be printed: {p2}',
 }

@@ -36,4 +36,9 @@ export default {
   refundNotApproved: 'The ZELVORA Pay refund was not approved',
   returnNotApproved: 'The return was not approved: {p1}',
   executeReturnFailed: 'Unable to process the return',
+  close: 'Close',
+  decrease: 'Decrease quantity',
+  increase: 'Increase quantity',
+  quantityOf: 'Return quantity of {p1}',
+  printFailed: 'Return {p1} was saved, but the receipt could not be printed: {p2}',
 }
