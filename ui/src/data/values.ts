@@ -97,6 +97,9 @@ export function roundTo(value: number, decimals: number): number {
   return Number(value.toFixed(decimals))
 }
 
+/** Half a halala: an amount below it shows as 0.00. */
+export const HALF_HALALA = 0.005
+
 /** Money rounded to 2 decimals. */
 export function roundMoney(value: number): number {
   return roundTo(value, 2)

@@ -16,8 +16,8 @@ import type { CreateSaleRequest, LocalSaleRow, SalePayload } from './saleTypes'
 export const PROJECT_NOT_FOUND = 'المشروع المحدد غير موجود'
 export const WAREHOUSE_MISSING = 'المستودع غير محدد'
 
-// The project named by the payload, checked; null when none is named.
-async function checkedProjectId(value: unknown): Promise<string | null> {
+/** The project a document names, trimmed and checked (PROJECT_NOT_FOUND); null when none is named. */
+export async function checkedProjectId(value: unknown): Promise<string | null> {
   const projectId = trimOrNull(value)
   if (projectId === null) return null
   const db = await getDatabase()
