@@ -3,7 +3,7 @@
 // one sale at a time: the guards are taken before the first await, so a double click or a second
 // F8 never starts a second sale, and once a sale is stored the cart is gone before anything else.
 import { computed, ref, type ComputedRef } from 'vue'
-import { shownMessage } from '../../frame/messages'
+import { shownMessage, type ShownMessage } from '../../frame/messages'
 import { zeroPad } from '../../data/values'
 import { paymentOpeningRefusal, saleRefusal } from '../saleChecks'
 import { storeScreenSale, type ReceiptContext } from '../saleCompletion'
@@ -12,7 +12,7 @@ import type { SaleMoney } from '../saleMoney'
 import type { CartLine } from '../saleTypes'
 import type { CheckoutData } from './useCheckoutData'
 import type { SaleCart } from './useSaleCart'
-import { SALE_SAVED_TOAST_MS, type SaleToast, type ScreenMessage } from './useSaleToast'
+import { SALE_SAVED_TOAST_MS, type SaleToast } from './useSaleToast'
 
 export const STORED_CART_KEY = 'zelvora_cart'
 
@@ -35,7 +35,7 @@ export interface SalePaymentOptions {
   currentStock: (line: CartLine) => number
   cashCustomerName: () => string
   /** The screen's error line, for refusals while the dialog is closed. */
-  showBanner: (message: ScreenMessage) => void
+  showBanner: (message: ShownMessage) => void
   toast: SaleToast
   /** Busy states of the screen during which the dialog may not be closed. */
   screenBusy: () => boolean
@@ -52,7 +52,7 @@ export function useSalePayment(options: SalePaymentOptions) {
   const saving = ref(false)
   const opening = ref(false)
   /** The dialog's own message line. */
-  const message = ref<ScreenMessage | null>(null)
+  const message = ref<ShownMessage | null>(null)
 
   const total = computed(() => money.value.total)
   const paidNumber = computed(() => {
@@ -118,7 +118,7 @@ export function useSalePayment(options: SalePaymentOptions) {
     note.value = ''
   }
 
-  function saleSavedMessage(orderNumber: number): ScreenMessage {
+  function saleSavedMessage(orderNumber: number): ShownMessage {
     return { key: 'posUi.saleSavedToast', values: { p1: zeroPad(orderNumber, 3) } }
   }
 

@@ -7,7 +7,8 @@ import { useI18n } from 'vue-i18n'
 import { useRouter } from 'vue-router'
 import { getVatSettings } from '../../data/businessSettings'
 import { clearAuthSession, getAuthSession } from '../../frame/auth/authSession'
-import { shownMessage } from '../../frame/messages'
+import { shownMessage, type ShownMessage } from '../../frame/messages'
+import type { JsonRecord } from '../../data/values'
 import { productName, stockIn } from '../catalogue'
 import { saleMoney, type VatRule } from '../saleMoney'
 import type { Refusal } from '../saleChecks'
@@ -20,7 +21,7 @@ import { useSaleCatalogue } from './useSaleCatalogue'
 import { useSaleDiscount } from './useSaleDiscount'
 import { useSalePayment } from './useSalePayment'
 import { useSaleScreenKeys } from './useSaleScreenKeys'
-import { useSaleToast, type ScreenMessage } from './useSaleToast'
+import { useSaleToast } from './useSaleToast'
 
 /** Keys of an earlier web sign-in; the sale screen's sign-out removes them. */
 export const SIGN_OUT_STORAGE_KEYS = ['zelvora_token', 'zelvora_user', 'zelvora_tenant'] as const
@@ -41,7 +42,7 @@ export function useSaleScreen() {
 
   const session = ref<SaleSessionValues | null>(null)
   const vat = ref<VatRule>({ enabled: false, rate: 0, prices_include_tax: true })
-  const banner = ref<ScreenMessage | null>(null)
+  const banner = ref<ShownMessage | null>(null)
   const cartPanelOpen = ref(false)
   const toast = useSaleToast()
   const keys = useSaleScreenKeys()
@@ -54,7 +55,7 @@ export function useSaleScreen() {
   function currentStock(line: CartLine): number {
     return stockIn(catalogue.productOf(line.id) ?? line, checkout.warehouseId.value)
   }
-  const lineName = (line: { name?: unknown; title?: unknown }) => productName(line) ?? t('pos.msg089')
+  const lineName = (line: JsonRecord) => productName(line) ?? t('pos.msg089')
 
   // Filled in once the payment exists: a changed price or typed quantity re-presets cash.
   let afterAmountEdit = () => {}
@@ -62,7 +63,7 @@ export function useSaleScreen() {
 
   const money = computed(() => saleMoney(cart.lines.value, discount.entry(), vat.value))
 
-  function showBanner(message: ScreenMessage | Refusal | null): void {
+  function showBanner(message: ShownMessage | Refusal | null): void {
     banner.value = message
   }
 

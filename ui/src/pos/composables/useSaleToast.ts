@@ -1,14 +1,12 @@
 // The sale screen's toast: one success message at a time, gone after a few seconds or on ×.
 import { onBeforeUnmount, ref } from 'vue'
-
-/** A catalogue key with its values, or a text shown as it is. */
-export type ScreenMessage = { key: string; values?: Record<string, unknown> } | { text: string }
+import type { ShownMessage } from '../../frame/messages'
 
 export const TOAST_MS = 4000
 export const SALE_SAVED_TOAST_MS = 3000
 
 export function useSaleToast() {
-  const message = ref<ScreenMessage | null>(null)
+  const message = ref<ShownMessage | null>(null)
   let timer: ReturnType<typeof setTimeout> | null = null
 
   function close(): void {
@@ -17,7 +15,7 @@ export function useSaleToast() {
     message.value = null
   }
 
-  function show(next: ScreenMessage, ms = TOAST_MS): void {
+  function show(next: ShownMessage, ms = TOAST_MS): void {
     close()
     message.value = next
     timer = setTimeout(close, ms)
