@@ -236,6 +236,7 @@ export function useSaleScreen() {
     await loadVat()
     await Promise.all(loaders.map((load) => load()))
     started.value = true
+    console.log(`Sale screen ready: ${catalogue.products.value.length} products, warehouse ${checkout.warehouseId.value ?? 'none'}`)
   }
 
   async function onOnline(): Promise<void> {
