@@ -285,10 +285,16 @@ void set_state(Call& call, int invite_state) {
   if (invite_state >= 0) call.state = invite_state;
 }
 
+// The call's audio stops here, and its status says so from now on.
+void drop_media(Call& call) {
+  call.media.reset();
+  call.media_flowing = false;
+}
+
 void end_call(Stack& s, int call_id) {
   auto it = s.calls.find(call_id);
   if (it == s.calls.end()) return;
-  it->second.media.reset();
+  drop_media(it->second);
   it->second.state = SIP_INV_STATE_DISCONNECTED;
   if (s.handlers.on_call_state) s.handlers.on_call_state(call_id);
   nua_handle_t* nh = it->second.handle;
@@ -528,7 +534,7 @@ Status stack_create() {
       su_root_run(root);
       if (raw->media_timer) su_timer_destroy(raw->media_timer);
       raw->media_timer = nullptr;
-      for (auto& [id, call] : raw->calls) call.media.reset();
+      for (auto& [id, call] : raw->calls) drop_media(call);
       raw->calls.clear();
       raw->accounts.clear();
       if (raw->nua) nua_destroy(raw->nua);
@@ -612,7 +618,7 @@ void stack_destroy() {
   Stack* raw = s.get();
   const Status asked = run_on_sip_thread([raw]() -> Status {
     // Media goes first: the shutdown sends the BYEs but reports no call as terminated.
-    for (auto& [id, call] : raw->calls) call.media.reset();
+    for (auto& [id, call] : raw->calls) drop_media(call);
     if (raw->nua) nua_shutdown(raw->nua);
     else su_root_break(raw->root);
     return kSuccess;

@@ -5,7 +5,7 @@
 #include "lib/command_schemas.hh"
 #include "terminal/connection.hh"
 #include "terminal/system_ports.hh"
-#include "terminal/write_test.hh"
+#include "terminal/line_probe.hh"
 
 namespace zelvora::terminal {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/invoke_handler.hh"
 #include "shell/app/app_builder.hh"
 #include "shell/app/app_context.hh"
 #include "shell/app/data_folder.hh"
+#include "shell/app/invoke_handler.hh"
 #include "shell/app/plugin_list.hh"
 #include "shell/app/serve_mode.hh"
 #include "shell/window/main_window.hh"

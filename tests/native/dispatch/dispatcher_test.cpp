@@ -7,7 +7,7 @@
 #include "case_label.hh"
 #include "echo_table.hh"
 #include "lib/command_schemas.hh"
-#include "lib/invoke_handler.hh"
+#include "shell/app/invoke_handler.hh"
 #include "terminal/terminal_state.hh"
 
 namespace zelvora {

@@ -50,7 +50,10 @@ TEST_F(CommandCalls, RegistersThenCallsAndEndsWithOneEvent) {
                                 {"status_code", 200},
                                 {"status_text", "Normal call clearing"}})
                               .dump());
-  EXPECT_EQ(call_status()["message"], "انتهت المكالمة: 200 Normal call clearing");
+  const Json over = call_status();
+  EXPECT_EQ(over["message"], "انتهت المكالمة: 200 Normal call clearing");
+  EXPECT_EQ(over["state_text"], "DISCONNECTED");
+  EXPECT_EQ(over["media_active"], false) << "the call's audio went with it";
 }
 
 TEST_F(CommandCalls, RefusedRegistrationIsAFinalFailure) {
@@ -73,7 +76,9 @@ TEST_F(CommandCalls, IncomingCallIsAnnouncedToThePage) {
       << in["caller_number"];
   EXPECT_NE(in["line_number"].get<std::string>().find("sip:alice@"), std::string::npos);
   EXPECT_EQ(call("softphone_answer", {{"lineId", 12}}), nullptr);
+  ASSERT_TRUE(eventually([&] { return call_status()["media_active"] == true; }));
   ASSERT_TRUE(eventually([] { return emitted().named("softphone://call-ended").size() == 1; }));
+  EXPECT_EQ(call_status()["media_active"], false) << "the caller hung up; no audio is left";
   EXPECT_EQ(peer->wait_exit(), 0);
 }
 

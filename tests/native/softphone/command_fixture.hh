@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/invoke_handler.hh"
+#include "shell/app/invoke_handler.hh"
 #include "sipp_peer.hh"
 #include "terminal/terminal_state.hh"
 

@@ -10,7 +10,7 @@
 #include "terminal/hex_bytes.hh"
 #include "terminal/port_order.hh"
 #include "lib/unicode_text.hh"
-#include "terminal/write_test.hh"
+#include "terminal/line_probe.hh"
 
 namespace zelvora::terminal {
 namespace {

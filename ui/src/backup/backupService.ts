@@ -2,7 +2,7 @@
 // check, checkpoint, row counts, the history) before and after the native commands do the file
 // work. Every function takes the connection from getDatabase().
 import { invokeCommand } from '../bridge'
-import { DATABASE_FILE, getDatabase, nowIso, writeAuditLog } from '../data'
+import { DATABASE_FILE, getDatabase, idOrNull, nowIso, writeAuditLog } from '../data'
 import { backupFileName } from './backupFormat'
 
 /** The tables the manifest counts, in manifest order; the only names countTableRows accepts. */
@@ -104,11 +104,6 @@ function textOf(value: unknown): string {
   return value === null || value === undefined ? '' : String(value)
 }
 
-function userIdOrNull(value: unknown): number | null {
-  const id = Number(value ?? 0)
-  return Number.isFinite(id) && id !== 0 ? id : null
-}
-
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message
   if (error && typeof error === 'object' && 'message' in error) return textOf((error as { message: unknown }).message)
@@ -152,7 +147,7 @@ export async function recordBackupHistory(entry: BackupHistoryEntry): Promise<nu
   const backupType = textOf(entry.backup_type) || 'manual'
   if (backupType !== 'manual' && backupType !== 'automatic') throw new Error('نوع النسخة الاحتياطية غير صحيح')
   const filePath = textOf(entry.file_path) || null
-  const createdBy = userIdOrNull(entry.created_by)
+  const createdBy = idOrNull(entry.created_by)
 
   const db = await getDatabase()
   const result = await db.execute(

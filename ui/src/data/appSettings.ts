@@ -1,7 +1,7 @@
 // Device settings as text values under fixed keys (printer, terminal, ZATCA).
 import { getDatabase } from './database'
 import { sqlStatement, type BatchStatement } from './allOrNothing'
-import { nowIso } from './helpers'
+import { nowIso } from './values'
 
 /** The stored value of `key`, or null when the key was never written (or holds null). */
 export async function getAppSetting(key: string): Promise<string | null> {

@@ -1,8 +1,7 @@
 // The audit trail. Auditing never stands in the way of the work it records: an entry that cannot
 // be written is logged to the console and dropped, and the caller carries on.
 import { getDatabase } from './database'
-import { nowIso, toJsonText, trimOrNull } from './helpers'
-import { finiteOrNull, isMissing, textOrNull } from './values'
+import { nowIso, toJsonText, trimOrNull, finiteOrNull, isMissing, textOrNull } from './values'
 
 export interface AuditEntry {
   user_id?: number | string | null

@@ -1,10 +1,9 @@
 // The single business_settings row (identity on receipts, VAT settings for the cart) and the
 // default taxes row that follows its rate.
 import { getDatabase } from './database'
-import { nowIso, trimOrNull } from './helpers'
+import { nowIso, trimOrNull, textOrNull } from './values'
 import { sqlStatement, writeAllOrNothing } from './allOrNothing'
 import { writeAuditLog } from './auditLog'
-import { textOrNull } from './values'
 import { VAT_TAX_NAME } from './schema/seeds'
 import type { SqlValue } from './sqlTypes'
 

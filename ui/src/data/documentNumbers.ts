@@ -1,7 +1,7 @@
 // Human-readable document references (INV-000042) from one counter row per document type. The
 // read and the increment are one UPDATE … RETURNING, so concurrent callers never share a number.
 import { getDatabase } from './database'
-import { nowIso } from './helpers'
+import { nowIso } from './values'
 
 export interface DocumentSequenceDefault {
   prefix: string

@@ -1,6 +1,6 @@
 // The data layer's shared services, for pages and other subsystems.
 export { appEnvironment, getDatabase, DATABASE_FILE, DATABASE_URL } from './database'
-export { newLocalId, trimOrNull, nowIso, roundMoney, roundTo, toJsonText } from './helpers'
+export * from './values'
 export { writeAllOrNothing, sqlStatement } from './allOrNothing'
 export { initializeDatabase } from './initializeDatabase'
 export { appSettingStatement, getAppSetting, setAppSetting } from './appSettings'

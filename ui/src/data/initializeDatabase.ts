@@ -5,7 +5,7 @@ import { getDatabase } from './database'
 import type { SqlDatabase } from './sqlClient'
 import { TABLES, type TableName } from './schema/tables'
 import { DEBT_INDEXES, LATE_INDEXES, createIndexStatements } from './schema/indexes'
-import { DEBT_PAYMENT_TRIGGERS } from './schema/triggers'
+import { DEBT_PAYMENT_TRIGGER_REPLACEMENTS } from './schema/triggers'
 import {
   addPricesIncludeTaxColumn,
   addProjectLinkColumns,
@@ -54,7 +54,9 @@ export async function initializeDatabase(): Promise<void> {
     'sale_returns', 'sale_return_items', 'credit_notes', 'debit_notes', 'debit_note_items',
     'shifts', 'cash_movements', 'sale_payments', 'taxes',
   ))
-  await run(database, Object.values(DEBT_PAYMENT_TRIGGERS))
+  for (const statements of DEBT_PAYMENT_TRIGGER_REPLACEMENTS) {
+    await database.batch(statements.map((query) => ({ query, values: [] })))
+  }
   await run(database, tables('document_sequences', 'business_settings'))
   await addPricesIncludeTaxColumn(database)
   await run(database, tables('backup_history', 'audit_logs'))

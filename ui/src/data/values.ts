@@ -1,5 +1,7 @@
-// Readers for loosely typed values: request payloads built by screens, stored JSON and rows whose
-// columns SQLite types loosely. Each says what it does with a missing or malformed value.
+// The generic value helpers every subsystem shares: readers for loosely typed values (request
+// payloads built by screens, stored JSON, rows whose columns SQLite types loosely), money
+// rounding, new ids and the current time. Each reader says what it does with a missing or
+// malformed value.
 
 export type JsonRecord = Record<string, unknown>
 
@@ -22,16 +24,28 @@ export function finiteOrNull(value: unknown): number | null {
   return Number.isFinite(n) ? n : null
 }
 
+/** A row id as stored: null for 0, missing, empty text or no number (an unset id is never 0). */
+export function idOrNull(value: unknown): number | null {
+  if (value === '') return null
+  const id = finiteOrNull(value)
+  return id === null || id === 0 ? null : id
+}
+
 /** The value's text form, or null when it is missing. */
 export function textOrNull(value: unknown): string | null {
   return isMissing(value) ? null : String(value)
 }
 
+/** The value as trimmed text (null and absent read as empty); null when that is empty. */
+export function trimOrNull(value: unknown): string | null {
+  if (isMissing(value)) return null
+  const text = String(value).trim()
+  return text === '' ? null : text
+}
+
 /** A plain object (not an array), else null. */
 export function asRecord(value: unknown): JsonRecord | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-    ? (value as JsonRecord)
-    : null
+  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonRecord) : null
 }
 
 /** Parses JSON text into a record; empty, invalid or non-object JSON gives an empty record. */
@@ -47,4 +61,56 @@ export function parseJsonRecord(text: unknown): JsonRecord {
 /** Element `index` of `list` when it is an array; undefined otherwise. */
 export function elementAt(list: unknown, index: number): unknown {
   return Array.isArray(list) ? list[index] : undefined
+}
+
+/**
+ * A value as JSON text for a TEXT column: null for null or undefined; the JSON text otherwise
+ * (a text keeps its quotes); its plain text form when JSON cannot hold it (a cycle, a BigInt);
+ * null when even that fails.
+ */
+export function toJsonText(value: unknown): string | null {
+  if (isMissing(value)) return null
+  try {
+    const json = JSON.stringify(value)
+    if (json !== undefined) return json
+  } catch {
+    // falls through to the plain text form
+  }
+  try {
+    return String(value)
+  } catch {
+    return null
+  }
+}
+
+/** `value` padded with zeros to at least `width` digits (7 → "007"; 1234 stays "1234"). */
+export function zeroPad(value: number, width: number): string {
+  return String(value).padStart(width, '0')
+}
+
+/**
+ * Rounds the way a fixed-decimal rendering of the number does (nearer neighbour, an exact half
+ * away from zero) and takes the text back as a number. Non-finite values pass through.
+ */
+export function roundTo(value: number, decimals: number): number {
+  if (!Number.isFinite(value)) return value
+  return Number(value.toFixed(decimals))
+}
+
+/** Half a halala: an amount below it shows as 0.00. */
+export const HALF_HALALA = 0.005
+
+/** Money rounded to 2 decimals. */
+export function roundMoney(value: number): number {
+  return roundTo(value, 2)
+}
+
+/** A new random UUID as text, for document rows. */
+export function newLocalId(): string {
+  return crypto.randomUUID()
+}
+
+/** The current time as ISO-8601 UTC text. */
+export function nowIso(): string {
+  return new Date().toISOString()
 }

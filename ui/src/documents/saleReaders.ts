@@ -3,8 +3,6 @@
 import { getDatabase } from '../data/database'
 import type { LocalSaleRow } from '../pos/saleTypes'
 
-export { getLocalSale } from '../pos/sales'
-
 async function countSyncStatus(status: string): Promise<number> {
   const db = await getDatabase()
   const rows = await db.select<{ total: number }>('SELECT COUNT(*) AS total FROM sales WHERE sync_status = ?', [status])

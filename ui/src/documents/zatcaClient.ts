@@ -1,7 +1,7 @@
 // The four calls of the maker's ZATCA service: choosing the environment, registering the device
 // with an OTP, undoing the registration, and reporting one document. The OTP goes into the
 // request body only: it is never stored, logged or returned.
-import { asRecord } from '../pos/values'
+import { asRecord } from '../data/values'
 import { postToZatca, type ZatcaCallTexts } from './zatcaRequest'
 import { clearZatcaRegistration, loadZatcaSettings, storeZatcaReply } from './zatcaSettings'
 import {

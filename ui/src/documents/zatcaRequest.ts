@@ -5,7 +5,7 @@
 import { shellInterface } from '../bridge/shellInterface'
 import { getAuthSession } from '../frame/auth/authSession'
 import { isConnectivityError, showConnectivityNotice } from '../frame/connectivity'
-import { asRecord, type JsonRecord } from '../pos/values'
+import { asRecord, type JsonRecord } from '../data/values'
 import { zatcaRequestTimeoutMs } from './zatcaSettings'
 
 /** The two texts of one call: for the connectivity notice, and for a refusal that names none. */

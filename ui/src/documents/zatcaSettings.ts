@@ -3,7 +3,7 @@
 // change in one atomic batch so that a failed write leaves the previous record whole.
 import { appSettingStatement, getAppSetting } from '../data/appSettings'
 import { getDatabase } from '../data/database'
-import { nowIso } from '../data/helpers'
+import { nowIso } from '../data/values'
 import { writeAllOrNothing, type BatchStatement } from '../data/allOrNothing'
 import type { ZatcaIdentity, ZatcaRegistrationReply, ZatcaSettings } from './zatcaTypes'
 

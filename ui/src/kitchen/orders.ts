@@ -2,9 +2,9 @@
 // kitchen_orders and kitchen_order_items; writes no audit rows. An order's status is derived
 // from its items after every item move.
 import { getDatabase } from '../data/database'
-import { nowIso, trimOrNull } from '../data/helpers'
-import { sqlStatement, writeAllOrNothing } from '../data/allOrNothing'
 import {
+  nowIso,
+  trimOrNull,
   asRecord,
   finiteOr,
   finiteOrNull,
@@ -12,7 +12,8 @@ import {
   parseJsonRecord,
   type JsonRecord,
 } from '../data/values'
-import { orderTypeOf } from '../pos/values'
+import { sqlStatement, writeAllOrNothing } from '../data/allOrNothing'
+import { orderTypeOf } from './types'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import { deriveOrderStatus, isFinishedStatus, stampsAfterMove } from './itemStatus'
 import { stationOfCategorySql } from './stations'

@@ -1,9 +1,8 @@
 // Kitchen stations and the map of product categories onto them. Only writer of
 // kitchen_stations and kitchen_category_stations; writes no audit rows.
 import { getDatabase } from '../data/database'
-import { nowIso, trimOrNull } from '../data/helpers'
+import { nowIso, trimOrNull, finiteOr } from '../data/values'
 import { writeAllOrNothing, sqlStatement } from '../data/allOrNothing'
-import { finiteOr } from '../data/values'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import type {
   CategoryStationRow,

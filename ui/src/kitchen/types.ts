@@ -1,7 +1,13 @@
-// Records of the kitchen tables as the kitchen services hand them out.
+// Records of the kitchen tables as the kitchen services hand them out, and the order types
+// every order (kitchen, sale, held) is read into.
 
 export type KitchenStatus = 'pending' | 'preparing' | 'ready' | 'served' | 'cancelled'
 export type KitchenOrderType = 'dine_in' | 'delivery' | 'takeaway'
+
+/** Exactly dine_in or delivery is kept; anything else is takeaway. */
+export function orderTypeOf(value: unknown): KitchenOrderType {
+  return value === 'dine_in' || value === 'delivery' ? value : 'takeaway'
+}
 
 export const kitchenStatuses: readonly KitchenStatus[] = [
   'pending',

@@ -2,7 +2,7 @@
 // that is not valid JSON fails the whole list (the screen shows its own message).
 import { getDatabase } from '../data/database'
 import type { CustomerPayload } from './saleTypes'
-import type { JsonRecord } from './values'
+import type { JsonRecord } from '../data/values'
 
 // Fixed statements: the table names never come from outside.
 const PAYLOAD_SQL = {

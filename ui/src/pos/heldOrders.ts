@@ -1,10 +1,10 @@
 // Parked carts: the sale screen puts an unfinished order aside and restores it later. A held
 // order takes no stock and no reference; it becomes a sale only once restored and paid.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { newLocalId, nowIso, trimOrNull, finiteOr, isMissing, zeroPad } from '../data/values'
+import { orderTypeOf } from '../kitchen/types'
 import { nextHoldNumber } from './dailyNumbers'
 import type { CartLine, OrderType } from './saleTypes'
-import { finiteOr, isMissing, orderTypeOf, zeroPad } from './values'
 
 export { nextHoldNumber } from './dailyNumbers'
 

@@ -1,9 +1,8 @@
 // What a stored sale tells the kitchen. The kitchen reads the stored sale and its lines itself;
 // this only fills the order's header.
-import { trimOrNull } from '../data/helpers'
-import type { KitchenOrderRequest } from '../kitchen/types'
+import { trimOrNull, finiteOr, textOrNull, zeroPad } from '../data/values'
+import { orderTypeOf, type KitchenOrderRequest } from '../kitchen/types'
 import type { OrderType, SalePayload } from './saleTypes'
-import { finiteOr, orderTypeOf, textOrNull, zeroPad } from './values'
 
 /** dine_in and delivery as given (trimmed, any case); anything else is takeaway. */
 export function saleOrderType(value: unknown): OrderType {

@@ -1,17 +1,18 @@
 // The lines of a sale: read from the payload's parallel arrays, checked against the products and
 // the warehouse stock, and turned into sale_items rows and stock decrements.
 import { getDatabase } from '../data/database'
-import { roundMoney, trimOrNull } from '../data/helpers'
-import { sqlStatement, type BatchStatement } from '../data/allOrNothing'
-import type { SaleItemPayload, SalePayload } from './saleTypes'
 import {
+  roundMoney,
+  trimOrNull,
   asRecord,
   elementAt,
   finiteOr,
   isMissing,
   parseJsonRecord,
   type JsonRecord,
-} from './values'
+} from '../data/values'
+import { sqlStatement, type BatchStatement } from '../data/allOrNothing'
+import type { SaleItemPayload, SalePayload } from './saleTypes'
 
 export const INVALID_PRODUCT_DATA = 'بيانات المنتج غير صحيحة'
 export const productNotFound = (id: number) => `المنتج رقم ${id} غير موجود`

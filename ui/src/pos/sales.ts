@@ -3,7 +3,7 @@
 // the kitchen order. The reference is drawn before any check, so a refused sale leaves a gap.
 // A sale writes no cash movement, no sale_payments row and no audit row.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/helpers'
+import { finiteOr, idOrNull, newLocalId, nowIso, textOrNull, trimOrNull, type JsonRecord } from '../data/values'
 import { nextDocumentNumber } from '../data/documentNumbers'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import { createKitchenOrderForSale } from '../kitchen/orders'
@@ -12,25 +12,18 @@ import { kitchenOrderRequest } from './saleKitchen'
 import { checkSaleLines, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
 import { ensureSaleProjectColumns } from './saleProjectColumns'
 import type { CreateSaleRequest, LocalSaleRow, SalePayload } from './saleTypes'
-import { finiteOr, finiteOrNull, textOrNull, type JsonRecord } from './values'
 
 export const PROJECT_NOT_FOUND = 'المشروع المحدد غير موجود'
 export const WAREHOUSE_MISSING = 'المستودع غير محدد'
 
-// The project named by the payload, checked; null when none is named.
-async function checkedProjectId(value: unknown): Promise<string | null> {
+/** The project a document names, trimmed and checked (PROJECT_NOT_FOUND); null when none is named. */
+export async function checkedProjectId(value: unknown): Promise<string | null> {
   const projectId = trimOrNull(value)
   if (projectId === null) return null
   const db = await getDatabase()
   const rows = await db.select('SELECT id FROM projects WHERE id = ? LIMIT 1', [projectId])
   if (rows.length === 0) throw new Error(PROJECT_NOT_FOUND)
   return projectId
-}
-
-// A customer id of 0, null, "" or no number stores null.
-function customerIdOf(value: unknown): number | null {
-  const id = finiteOrNull(value)
-  return id === null || id === 0 || value === '' ? null : id
 }
 
 interface SaleHeader {
@@ -54,7 +47,7 @@ function saleInsert(h: SaleHeader): BatchStatement {
      VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'synced', 'not_required',
        NULL, NULL, NULL, NULL, NULL, NULL, ?, ?, ?)`,
     [h.saleId, textOrNull(h.request.tenant_id), textOrNull(h.request.domain), h.warehouseId,
-      customerIdOf(p.customer_id), h.projectId, h.orderNumber, finiteOr(p.total_qty, 0),
+      idOrNull(p.customer_id), h.projectId, h.orderNumber, finiteOr(p.total_qty, 0),
       finiteOr(p.total_price, 0), finiteOr(p.grand_total, 0), finiteOr(p.paid_amount, 0),
       textOrNull(p.payment_mode), finiteOr(p.payment_status, 0), finiteOr(p.sale_status, 0),
       textOrNull(p.payment_note), JSON.stringify(h.stored), h.at, h.at, h.at],

@@ -117,6 +117,22 @@ describe('start-up on a file of an older version', () => {
       env.shell.sqlite().prepare("SELECT next_number FROM document_sequences WHERE document_type = 'sale'").get(),
     ).toEqual({ next_number: 101 })
   })
+  test('the debt triggers an older file was created with are replaced by the current ones', async () => {
+    await olderFile()
+    const db = env.shell.sqlite()
+    db.exec(TABLES.debts)
+    db.exec(TABLES.debt_payments)
+    db.exec(`CREATE TRIGGER trg_debt_payments_validate_insert BEFORE INSERT ON debt_payments FOR EACH ROW
+      BEGIN SELECT CASE WHEN NEW.amount > 0 THEN RAISE(ABORT, 'old rule') END; END`)
+    await initializeDatabase()
+    db.exec(`INSERT INTO debts (id, reference_no, direction, party_name, original_amount, remaining_amount,
+      debt_date, created_at, updated_at) VALUES ('d', 'DBT-1', 'payable', 'P', 0.3, 0.3, 'a', 'a', 'a')`)
+    const pay = db.prepare(`INSERT INTO debt_payments (id, debt_id, amount, payment_date, created_at)
+      VALUES (?, 'd', ?, 'a', 'a')`)
+    pay.run('p1', 0.1)
+    pay.run('p2', 0.2)
+    expect(db.prepare("SELECT status FROM debts WHERE id = 'd'").get()).toEqual({ status: 'paid' })
+  })
 })
 
 describe('start-up failure', () => {

@@ -5,10 +5,9 @@ import {
   countFailedSyncSales,
   countPendingSyncSales,
   getLastSyncedSale,
-  getLocalSale,
   submitSaleToZatca,
 } from '../../src/documents'
-import { createLocalSale } from '../../src/pos'
+import { createLocalSale, getLocalSale } from '../../src/pos'
 import { addProduct, salePayload, saleRequest } from '../pos/catalogue'
 import { registerAtFake, zatcaEnv, type ZatcaEnv } from './zatcaFixture'
 

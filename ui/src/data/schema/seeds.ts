@@ -1,8 +1,7 @@
 // Rows the system needs from its first minute. Each seed tests for an empty table or uses
 // INSERT OR IGNORE, so running it again never overwrites what the user changed.
 import type { SqlDatabase } from '../sqlClient'
-import { nowIso } from '../helpers'
-import { finiteOr, parseJsonRecord } from '../values'
+import { nowIso, finiteOr, parseJsonRecord } from '../values'
 
 const MAIN_WAREHOUSE = { id: 1, name: 'المستودع الرئيسي' }
 const GENERAL_CATEGORY = { id: 1, name: 'عام' }

@@ -1,7 +1,7 @@
 // The signed-in session: one auth_session row, written at sign-in and at the end of first-run
 // set-up, read by the guard, the shell and every page that records the acting user.
 import { getDatabase } from '../../data/database'
-import { nowIso } from '../../data/helpers'
+import { nowIso } from '../../data/values'
 import { getAppSetting } from '../../data/appSettings'
 
 export interface AuthSession {

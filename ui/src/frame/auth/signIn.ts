@@ -1,7 +1,7 @@
 // Local sign-in by user name and PIN, and the PIN reset that an active administrator
 // authorises. Every check runs before the one write, so a refusal changes nothing.
 import { getDatabase } from '../../data/database'
-import { nowIso } from '../../data/helpers'
+import { nowIso } from '../../data/values'
 import { FrameError } from '../messages'
 import { localSessionFor, saveAuthSession } from './authSession'
 import { hashPin, verifyPin } from './pinHash'

@@ -2,7 +2,7 @@
 // Statements run one after another; a failure after the user row leaves that row, and the
 // guard then leads to sign-in, where the new administrator can continue.
 import { getDatabase } from '../../data/database'
-import { nowIso } from '../../data/helpers'
+import { nowIso } from '../../data/values'
 import { FrameError } from '../messages'
 import { localSessionFor, saveAuthSession } from '../auth/authSession'
 import { hashPin } from '../auth/pinHash'

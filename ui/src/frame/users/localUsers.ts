@@ -2,7 +2,7 @@
 // administrator remains, the signed-in user neither disables nor deletes themselves, and a user
 // with shifts is never deleted. The guards are reads before the write; no audit row is written.
 import { getDatabase } from '../../data/database'
-import { nowIso } from '../../data/helpers'
+import { nowIso } from '../../data/values'
 import { FrameError } from '../messages'
 import { hashPin } from '../auth/pinHash'
 import { getAuthSession, sessionUserId } from '../auth/authSession'

@@ -1,8 +1,8 @@
 // The whole page, as the program ships it, with its sale and reporting services reachable from
 // an end-to-end test (the sale screen that calls them is not there yet). Built by that test only.
 import '../../../src/main'
-import { createLocalSale, type CreateSaleRequest } from '../../../src/pos'
-import { getLocalSale, submitSaleToZatca } from '../../../src/documents'
+import { createLocalSale, getLocalSale, type CreateSaleRequest } from '../../../src/pos'
+import { submitSaleToZatca } from '../../../src/documents'
 
 export interface PageServices {
   createLocalSale(request: CreateSaleRequest): Promise<string>

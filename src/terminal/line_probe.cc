@@ -1,4 +1,4 @@
-#include "terminal/write_test.hh"
+#include "terminal/line_probe.hh"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "lib/invoke_handler.hh"
+#include "shell/app/invoke_handler.hh"
 
 #include <algorithm>
 #include <exception>

@@ -1,0 +1,12 @@
+// The contracting projects services, for the project pages.
+export * from './types'
+export { nextProjectNumber, nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
+export * from './projects'
+export * from './projectItems'
+export * from './certificates'
+export * from './payments'
+export * from './subcontracts'
+export * from './documents'
+export * from './reports'
+export * from './links'
+export { saleLineFigures, saleTotals, type SaleLineFigures, type SaleTotals } from './saleLines'
