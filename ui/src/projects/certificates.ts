@@ -3,7 +3,7 @@
 import { getDatabase } from '../data/database'
 import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
-import { amountOf, numberOrNull, percentOf, textOf, todayUtc, trimmedOr } from './readers'
+import { amountOf, atLeastZero, numberOrNull, percentOf, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectCertificate, ProjectCertificateRecord } from './types'
 
 export const CERTIFICATE_NOT_CREATED = 'تعذر إنشاء المستخلص'
@@ -25,11 +25,11 @@ export function certificateAmounts(input: {
   discount_amount?: unknown
   vat_amount?: unknown
 }): CertificateAmounts {
-  const gross = Math.max(0, amountOf(input.gross_amount))
+  const gross = atLeastZero(input.gross_amount)
   const percentage = percentOf(input.retention_percentage)
   const retention = (gross * percentage) / 100
-  const discount = Math.max(0, amountOf(input.discount_amount))
-  const vat = Math.max(0, amountOf(input.vat_amount))
+  const discount = atLeastZero(input.discount_amount)
+  const vat = atLeastZero(input.vat_amount)
   return {
     gross_amount: gross,
     retention_percentage: percentage,

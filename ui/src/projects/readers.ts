@@ -12,6 +12,11 @@ export function amountOf(value: unknown): number {
   return isBlank(value) ? 0 : finiteOr(value, 0)
 }
 
+/** An amount raised to 0 when negative, missing or not a number. */
+export function atLeastZero(value: unknown): number {
+  return Math.max(0, amountOf(value))
+}
+
 /** Clamped to 0..100; 0 when not a number. */
 export function percentOf(value: unknown): number {
   return Math.min(100, Math.max(0, amountOf(value)))

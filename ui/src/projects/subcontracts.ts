@@ -3,7 +3,7 @@
 import { getDatabase } from '../data/database'
 import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
-import { amountOf, percentOf, textOf, trimmedOr } from './readers'
+import { amountOf, atLeastZero, percentOf, textOf, trimmedOr } from './readers'
 import type { NewProjectSubcontract, ProjectSubcontractRecord } from './types'
 
 export const SUBCONTRACTOR_REQUIRED = 'المورد / مقاول الباطن مطلوب'
@@ -71,7 +71,7 @@ export async function createProjectSubcontract(input: NewProjectSubcontract): Pr
        retention_percentage, notes, created_at, updated_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
     [id, input.project_id, supplierId, trimOrNull(input.project_item_id), number,
-      trimOrNull(input.description), Math.max(0, amountOf(input.contract_value)),
+      trimOrNull(input.description), atLeastZero(input.contract_value),
       trimOrNull(input.start_date), trimOrNull(input.end_date), trimmedOr(input.status, 'draft'),
       percentOf(input.retention_percentage), trimOrNull(input.notes), now, now],
   )
