@@ -5,9 +5,12 @@
 // the data services' fixed Arabic texts and native error texts are shown as they are. Native
 // commands and the SQL plugin reject with plain texts, the page's own services with Errors.
 
-/** A refusal whose text is the catalogue entry `key`. */
+/** A refusal whose text is the catalogue entry `key` (with its placeholders' `values`). */
 export class FrameError extends Error {
-  constructor(readonly key: string) {
+  constructor(
+    readonly key: string,
+    readonly values?: Record<string, unknown>,
+  ) {
     super(key)
     this.name = 'FrameError'
   }
@@ -56,7 +59,7 @@ export function asError(error: unknown, fallback = ''): Error {
 }
 
 function shown(text: string, error: unknown, fallbackKey: string): ShownMessage {
-  if (error instanceof FrameError) return { key: error.key }
+  if (error instanceof FrameError) return error.values ? { key: error.key, values: error.values } : { key: error.key }
   return text.trim() !== '' ? { text } : { key: fallbackKey }
 }
 
