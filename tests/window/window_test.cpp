@@ -5,20 +5,12 @@
 // survives a restart on the same data folder. Probes (tests/window/probes) run in the page to
 // check what only the real engine shows: Arabic marks in fields, dates, console lines, event
 // texts, and the shell's own alert and confirm dialogs (answered here with real clicks).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -27,187 +19,33 @@
 #include <tuple>
 #include <vector>
 
-// Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
+#include "window_driver.hh"  // after GoogleTest (Xlib's macros)
 
 namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-constexpr auto kPatience = 90s;  // a guard against hanging, not a speed check
+using window_driver::DataFolder;
+using window_driver::DisplayPtr;
+using window_driver::Program;
 
-// The program under test, with its standard output on a pipe; killed if the test leaves early.
-class Program {
- public:
-  explicit Program(const std::filesystem::path& data_dir, const std::string& save_locale = "",
-                   const std::vector<std::string>& extra_env = {}) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    read_fd_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    env_text.push_back("ZELVORA_DATA_DIR=" + data_dir.string());
-    env_text.push_back("ZELVORA_WINDOW_SELF_TEST=1");
-    if (!save_locale.empty()) env_text.push_back("ZELVORA_WINDOW_SELF_TEST_LOCALE=" + save_locale);
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> env;
-    for (auto& text : env_text) env.push_back(text.data());
-    env.push_back(nullptr);
-    std::string binary = std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos";
-    char* argv[] = {binary.data(), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (read_fd_ >= 0) close(read_fd_);
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads output until every text in `wanted` has appeared (or the guard runs out).
-  bool wait_for(const std::vector<std::string>& wanted) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool all = true;
-      for (const auto& text : wanted) all = all && output_.find(text) != std::string::npos;
-      if (all) return true;
-      if (!read_more()) return false;
-    }
-    return false;
-  }
-
-  // What follows `marker` on each whole line that holds it, once there are `count` of them (fewer
-  // if the guard runs out).
-  std::vector<std::string> lines_after(const std::string& marker, std::size_t count = 1) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-      std::vector<std::string> found;
-      for (std::size_t at = output_.find(marker); at != std::string::npos;
-           at = output_.find(marker, at + 1)) {
-        const std::size_t end = output_.find('\n', at);
-        if (end == std::string::npos) break;
-        found.push_back(output_.substr(at + marker.size(), end - at - marker.size()));
-      }
-      if (found.size() >= count || std::chrono::steady_clock::now() >= deadline || !read_more()) {
-        return found;
-      }
-    }
-  }
-
-  // The exit status, once the process has ended by itself; -1 if it did not.
-  int wait_exit() {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-  }
-
-  const std::string& output() const { return output_; }
-
- private:
-  // Waits up to 200 ms for more output; false once the output has ended.
-  bool read_more() {
-    pollfd item{read_fd_, POLLIN, 0};
-    if (poll(&item, 1, 200) <= 0) return true;
-    char buffer[4096];
-    ssize_t n = read(read_fd_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int read_fd_ = -1;
-  bool exited_ = false;
-  std::string output_;
-};
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-std::string window_title(Display* display, Window window) {
-  XTextProperty property;
-  if (!XGetWMName(display, window, &property) || !property.value) return {};
-  std::string title(reinterpret_cast<char*>(property.value), property.nitems);
-  XFree(property.value);
-  return title;
+// The build's program on `data_dir`, running the page's self-test (saving `save_locale` if given)
+// with `extra_env`.
+Program start_program(const std::filesystem::path& data_dir, const std::string& save_locale = "",
+                      const std::vector<std::string>& extra_env = {}) {
+  std::vector<std::string> env{"ZELVORA_DATA_DIR=" + data_dir.string(),
+                               "ZELVORA_WINDOW_SELF_TEST=1", "ASAN_OPTIONS=detect_leaks=0"};
+  if (!save_locale.empty()) env.push_back("ZELVORA_WINDOW_SELF_TEST_LOCALE=" + save_locale);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  return Program(std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos", env);
 }
-
-Window find_window(Display* display, Window under, const std::string& title) {
-  if (window_title(display, under) == title) return under;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
-  if (children) XFree(children);
-  return found;
-}
-
-// Every window under `under` titled `title`.
-void find_windows(Display* display, Window under, const std::string& title,
-                  std::vector<Window>& found) {
-  if (window_title(display, under) == title) found.push_back(under);
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
-  for (unsigned i = 0; i < count; ++i) find_windows(display, children[i], title, found);
-  if (children) XFree(children);
-}
-
-// What a window manager's close button does: WM_DELETE_WINDOW through WM_PROTOCOLS.
-void ask_to_close(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
-
-// A fresh data folder of its own, removed at the end.
-class DataFolder {
- public:
-  explicit DataFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~DataFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Closes the window "ZELVORA POS" as a window manager would; the exit status of the program.
 int close_window(Program& program, bool check_size = false) {
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  window_driver::DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) return -2;
-  Window window = find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
+  Window window =
+      window_driver::find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
   if (window == 0) return -3;
   if (check_size) {
     XWindowAttributes attributes;
@@ -215,7 +53,7 @@ int close_window(Program& program, bool check_size = false) {
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
   }
-  ask_to_close(display.get(), window);
+  window_driver::ask_to_close(display.get(), window);
   return program.wait_exit();
 }
 
@@ -227,7 +65,7 @@ const std::string kEnglishPage =
 TEST(Window, MountsRoundTripsAndEndsWhenClosed) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   DataFolder data("zelvora-window");
-  Program program(data.path());
+  Program program = start_program(data.path());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for(
       {"ZELVORA POS mounted",
@@ -253,13 +91,13 @@ TEST(Window, SavedLanguageSurvivesARestart) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   DataFolder data("zelvora-window-locale");
   {
-    Program first(data.path(), "en");
+    Program first = start_program(data.path(), "en");
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(first.wait_for({kArabicPage, R"(ZELVORA self-test saved {"locale":"en"})"}))
         << first.output();
     EXPECT_EQ(close_window(first), 0) << first.output();
   }
-  Program second(data.path());
+  Program second = start_program(data.path());
   ASSERT_TRUE(second.started());
   ASSERT_TRUE(second.wait_for({kEnglishPage, "ZELVORA POS mounted"})) << second.output();
   EXPECT_EQ(close_window(second), 0) << second.output();
@@ -282,7 +120,7 @@ std::string probe(const DataFolder& data, const std::string& name,
 
 TEST(Window, ConsoleLinesShowObjectsAsText) {
   DataFolder data("zelvora-window-console");
-  Program program(data.path(), "", {probe(data, "console")});
+  Program program = start_program(data.path(), "", {probe(data, "console")});
   ASSERT_TRUE(program.wait_for({"ZELVORA probe console done"})) << program.output();
   for (const std::string line :
        {R"(Project link column added: {"table":"sales","column":"project_id","added":true})",
@@ -296,7 +134,7 @@ TEST(Window, ConsoleLinesShowObjectsAsText) {
 
 TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
   DataFolder data("zelvora-window-events");
-  Program program(data.path(), "", {probe(data, "events")});
+  Program program = start_program(data.path(), "", {probe(data, "events")});
   const auto seen = program.lines_after("ZELVORA probe events received ");
   ASSERT_EQ(seen.size(), 1u) << program.output();
   const Json received = Json::parse(seen[0]);
@@ -357,16 +195,17 @@ Ink ink_of(Display* display, int x, int y, const Json& box) {
 // label draws it.
 TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
   DataFolder data("zelvora-window-marks");
-  Program program(data.path(), "", {probe(data, "marks")});
+  Program program = start_program(data.path(), "", {probe(data, "marks")});
   const auto reported = program.lines_after("ZELVORA probe marks boxes ");
   ASSERT_EQ(reported.size(), 1u) << program.output();
   const Json boxes = Json::parse(reported[0]);
   ASSERT_EQ(boxes["scale"], 1) << "boxes are in pixels of a scale-1 window";
   std::this_thread::sleep_for(300ms);  // the frame that was laid out is on the screen
 
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  DisplayPtr display(XOpenDisplay(nullptr));
   ASSERT_TRUE(display);
-  const Window window = find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
+  const Window window =
+      window_driver::find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
   ASSERT_NE(window, 0u);
   int x = 0, y = 0;
   Window child;
@@ -412,8 +251,8 @@ TEST(Window, ArabicDatesAreGregorianWithArabicDigits) {
   const std::string tag = helper.substr(at + 5, helper.find('\'', at + 5) - at - 5);
 
   DataFolder data("zelvora-window-dates");
-  Program program(data.path(), "",
-                  {probe(data, "dates", "var zelvoraDateTag = " + Json(tag).dump() + ";")});
+  Program program = start_program(
+      data.path(), "", {probe(data, "dates", "var zelvoraDateTag = " + Json(tag).dump() + ";")});
   const auto reported = program.lines_after("ZELVORA probe dates formatted ");
   ASSERT_EQ(reported.size(), 1u) << program.output();
   const Json seen = Json::parse(reported[0]);
@@ -443,15 +282,16 @@ std::vector<std::string> labels_left_to_right(const Json& dialog) {
 
 // The shell's own dialog windows: titled like the window, and transient for it.
 std::vector<std::string> dialog_titles() {
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) return {};
   std::vector<Window> windows;
-  find_windows(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS", windows);
+  window_driver::find_windows(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS",
+                              windows);
   std::vector<std::string> titles;
   for (Window w : windows) {
     Window owner = 0;
     if (XGetTransientForHint(display.get(), w, &owner) && owner != 0)
-      titles.push_back(window_title(display.get(), w));
+      titles.push_back(window_driver::window_title(display.get(), w));
   }
   return titles;
 }
@@ -480,7 +320,7 @@ TEST(Window, ConfirmAndAlertAreTheShellsOwnDialogInThePagesLanguage) {
        R"(ZELVORA probe dialogs alert {"lang":"ar"})"},
   };
   DataFolder data("zelvora-window-dialogs");
-  Program program(data.path(), "", {probe(data, "dialogs")});
+  Program program = start_program(data.path(), "", {probe(data, "dialogs")});
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     const auto shown = program.lines_after("ZELVORA self-test dialog ", i + 1);
