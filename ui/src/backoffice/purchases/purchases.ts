@@ -270,3 +270,38 @@ export async function createPurchase(input: PurchaseInput): Promise<PurchaseReco
   console.log('Purchase created:', purchase)
   return purchase
 }
+
+export interface SupplierChoice {
+  id: number
+  name: string
+  company_name: string | null
+}
+
+export interface NamedChoice {
+  id: number
+  name: string | null
+}
+
+export interface ProductChoice extends NamedChoice {
+  code: string | null
+  barcode: string | null
+  price: number | null
+  payload: string
+}
+
+/** What the new-purchase form offers: every supplier (active or not), warehouses and products. */
+export async function loadPurchaseChoices(): Promise<{
+  suppliers: SupplierChoice[]
+  warehouses: NamedChoice[]
+  products: ProductChoice[]
+}> {
+  const db = await getDatabase()
+  const suppliers = await db.select<SupplierChoice>(
+    'SELECT id, name, company_name FROM suppliers ORDER BY company_name, name',
+  )
+  const warehouses = await db.select<NamedChoice>('SELECT id, name FROM warehouses ORDER BY name')
+  const products = await db.select<ProductChoice>(
+    'SELECT id, name, code, barcode, price, payload FROM products ORDER BY name',
+  )
+  return { suppliers, warehouses, products }
+}
