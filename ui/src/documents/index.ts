@@ -1,4 +1,4 @@
-// ZATCA reporting: the client of the maker's service, the device's settings, and sale reporting.
+// Sales documents: ZATCA reporting of sales and credit notes, returns with their credit notes, debit notes.
 export * from './zatcaTypes'
 export {
   loadZatcaSettings,
@@ -13,3 +13,10 @@ export { zatcaAddress } from './zatcaRequest'
 export { buildSaleInvoice, lineVat } from './saleInvoice'
 export * from './saleZatca'
 export * from './saleReaders'
+export * from './returnTypes'
+export * from './saleItems'
+export * from './returnAmounts'
+export * from './saleReturns'
+export * from './creditNotes'
+export * from './creditNoteZatca'
+export * from './debitNotes'

@@ -20,13 +20,16 @@ interface SaleLineRow {
   product_name: string | null
 }
 
-type Buyer = Pick<
+export type Buyer = Pick<
   ZatcaInvoice,
   'buyer_name' | 'buyer_address' | 'buyer_tax_number' | 'buyer_city' | 'buyer_state' | 'buyer_postal' | 'buyer_building_no'
 >
 
-// Each buyer key takes the first non-empty of its customer fields.
-const BUYER_FIELDS: Record<keyof Buyer, readonly string[]> = {
+/** The customer fields each buyer key is taken from, in order. */
+export type BuyerFields = Record<keyof Buyer, readonly string[]>
+
+// A sale's buyer key takes the first non-empty of its customer fields.
+const SALE_BUYER_FIELDS: BuyerFields = {
   buyer_name: ['name'],
   buyer_address: ['address'],
   buyer_tax_number: ['tax_number', 'tax_no', 'vat_number'],
@@ -100,12 +103,21 @@ async function saleBuyer(customerId: number | null): Promise<JsonRecord> {
   }
 }
 
-export function buyerKeys(buyer: JsonRecord): Buyer {
+/** Each buyer key takes the first of its fields that `accept` turns into a text, else "". */
+export function buyerKeysFrom(
+  buyer: JsonRecord,
+  fields: BuyerFields,
+  accept: (value: unknown) => string | null,
+): Buyer {
   const out = {} as Buyer
-  for (const [key, fields] of Object.entries(BUYER_FIELDS) as [keyof Buyer, readonly string[]][]) {
-    out[key] = fields.map((field) => nonEmptyText(buyer[field])).find((value) => value !== null) ?? ''
+  for (const [key, names] of Object.entries(fields) as [keyof Buyer, readonly string[]][]) {
+    out[key] = names.map((field) => accept(buyer[field])).find((value) => value !== null) ?? ''
   }
   return out
+}
+
+export function buyerKeys(buyer: JsonRecord): Buyer {
+  return buyerKeysFrom(buyer, SALE_BUYER_FIELDS, nonEmptyText)
 }
 
 /** The invoice record of a stored sale. Fails with INVOICE_WITHOUT_ITEMS or an SQL error. */

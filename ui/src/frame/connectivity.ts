@@ -1,6 +1,7 @@
 // The one page-wide notice that a service needs the internet. A caller that sees a request fail
 // for lack of a connection raises it; the page shell shows it above every page until closed.
 import { reactive } from 'vue'
+import { describeFailure } from './messages'
 
 export type ConnectivityService = 'general' | 'zatca'
 
@@ -33,14 +34,9 @@ export function hideConnectivityNotice(): void {
   connectivityNotice.message = ''
 }
 
-function errorText(error: unknown): string {
-  if (error && typeof error === 'object' && 'message' in error) return String((error as { message: unknown }).message)
-  return String(error)
-}
-
 /** True when the web view is offline, or the failure's text names a network failure. */
 export function isConnectivityError(error: unknown): boolean {
   if (typeof navigator !== 'undefined' && navigator.onLine === false) return true
-  const text = errorText(error).toLowerCase()
+  const text = describeFailure(error).toLowerCase()
   return OFFLINE_MARKERS.some((marker) => text.includes(marker))
 }

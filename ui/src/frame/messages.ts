@@ -1,6 +1,9 @@
-// Turns whatever a failed operation rejected with into what the user sees. The frame's own
-// refusals carry a catalogue key, so they follow a language switch while shown; the data
-// services' fixed Arabic texts and native error texts are shown as they are.
+// Turns whatever a failed operation rejected with into text: what a page shows, and what a
+// service passes on. The one place for that rule; it has no Vue in it, so services use it too.
+//
+// The frame's own refusals carry a catalogue key, so they follow a language switch while shown;
+// the data services' fixed Arabic texts and native error texts are shown as they are. Native
+// commands and the SQL plugin reject with plain texts, the page's own services with Errors.
 
 /** A refusal whose text is the catalogue entry `key`. */
 export class FrameError extends Error {
@@ -10,23 +13,69 @@ export class FrameError extends Error {
   }
 }
 
-/** A message on screen: a catalogue key (translated when shown) or a text shown unchanged. */
-export type ShownMessage = { key: string } | { text: string }
+/** A message on screen: a catalogue key (translated when shown, with its placeholders) or a text shown unchanged. */
+export type ShownMessage = { key: string; values?: Record<string, unknown> } | { text: string }
+
+type Translate = (key: string, values?: Record<string, unknown>) => string
+
+/** The message of an error or error-like object ('' when it has none); plain texts give ''. */
+export function errorMessage(error: unknown): string {
+  if (error && typeof error === 'object' && 'message' in error) {
+    const message = (error as { message: unknown }).message
+    return message === null || message === undefined ? '' : String(message)
+  }
+  return ''
+}
+
+/** The text a failure carries: a plain text as it is, else an error's message; '' for none. */
+export function errorText(error: unknown): string {
+  return typeof error === 'string' ? error : errorMessage(error)
+}
+
+/**
+ * A failure written out whatever it is: its text, else its JSON form, else its plain form (''
+ * only for nothing at all). For rejections that must always say something.
+ */
+export function describeFailure(error: unknown): string {
+  if (error === null || error === undefined) return ''
+  const text = errorText(error)
+  if (text !== '') return text
+  try {
+    const json = JSON.stringify(error)
+    if (json !== undefined) return json
+  } catch {
+    // a cycle or a BigInt: the plain form below
+  }
+  return String(error)
+}
+
+/** `error` as an Error whose message is its text: what every service rejection should be. */
+export function asError(error: unknown, fallback = ''): Error {
+  if (error instanceof Error && error.message !== '') return error
+  return new Error(describeFailure(error) || fallback)
+}
+
+function shown(text: string, error: unknown, fallbackKey: string): ShownMessage {
+  if (error instanceof FrameError) return { key: error.key }
+  return text.trim() !== '' ? { text } : { key: fallbackKey }
+}
 
 /** What to show for `error`: its key, its own non-empty text, or `fallbackKey`. */
 export function shownMessage(error: unknown, fallbackKey: string): ShownMessage {
-  if (error instanceof FrameError) return { key: error.key }
-  if (typeof error === 'string' && error.trim() !== '') return { text: error }
-  if (error instanceof Error && error.message.trim() !== '') return { text: error.message }
-  if (error && typeof error === 'object' && 'message' in error) {
-    const message = (error as { message: unknown }).message
-    if (typeof message === 'string' && message.trim() !== '') return { text: message }
-  }
-  return { key: fallbackKey }
+  return shown(errorText(error), error, fallbackKey)
+}
+
+/**
+ * The backup page's rule: only errors of the page's own services (error objects) are shown with
+ * their text; a native command's plain text is not shown, `fallbackKey` is.
+ */
+export function shownServiceMessage(error: unknown, fallbackKey: string): ShownMessage {
+  return shown(errorMessage(error), error, fallbackKey)
 }
 
 /** The text of a shown message in the current language; empty for none. */
-export function messageText(message: ShownMessage | null, t: (key: string) => string): string {
+export function messageText(message: ShownMessage | null, t: Translate): string {
   if (!message) return ''
-  return 'key' in message ? t(message.key) : message.text
+  if ('text' in message) return message.text
+  return message.values ? t(message.key, message.values) : t(message.key)
 }

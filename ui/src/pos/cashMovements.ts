@@ -159,14 +159,24 @@ export async function prepareCashMovement(input: CashMovementInput): Promise<Pre
     created_by: idOrNull(input.created_by),
     created_at: nowIso(),
   }
-  const insert = sqlStatement(
-    `INSERT INTO cash_movements (id, shift_id, type, amount, reference_type, reference_id,
-       description, created_by, created_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-    [movement.id, movement.shift_id, movement.type, movement.amount, movement.reference_type,
-      movement.reference_id, movement.description, movement.created_by, movement.created_at],
-  )
-  return { existing: false, movement, statements: [insert, expectedCashUpdate(shiftId, movement.created_at)] }
+  return { existing: false, movement, statements: cashMovementWrites(movement) }
+}
+
+/**
+ * The row of a new movement and the shift's expected cash counting it. A document whose movement
+ * names a reference drawn after the checks builds them again from the prepared movement.
+ */
+export function cashMovementWrites(movement: CashMovement): BatchStatement[] {
+  return [
+    sqlStatement(
+      `INSERT INTO cash_movements (id, shift_id, type, amount, reference_type, reference_id,
+         description, created_by, created_at)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+      [movement.id, movement.shift_id, movement.type, movement.amount, movement.reference_type,
+        movement.reference_id, movement.description, movement.created_by, movement.created_at],
+    ),
+    expectedCashUpdate(movement.shift_id, movement.created_at),
+  ]
 }
 
 /** The audit row of a movement that has just been written. */

@@ -1,9 +1,9 @@
 // Progress certificates: the contractor's periodic claims to the customer, with retention,
 // discount and VAT. The only writer of project_certificates; writes no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
+import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
-import { amountOf, numberOrNull, optionalId, percentOf, textOf, todayUtc, trimmedOr } from './readers'
+import { amountOf, atLeastZero, numberOrNull, percentOf, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectCertificate, ProjectCertificateRecord } from './types'
 
 export const CERTIFICATE_NOT_CREATED = 'تعذر إنشاء المستخلص'
@@ -25,11 +25,11 @@ export function certificateAmounts(input: {
   discount_amount?: unknown
   vat_amount?: unknown
 }): CertificateAmounts {
-  const gross = Math.max(0, amountOf(input.gross_amount))
+  const gross = atLeastZero(input.gross_amount)
   const percentage = percentOf(input.retention_percentage)
   const retention = (gross * percentage) / 100
-  const discount = Math.max(0, amountOf(input.discount_amount))
-  const vat = Math.max(0, amountOf(input.vat_amount))
+  const discount = atLeastZero(input.discount_amount)
+  const vat = atLeastZero(input.vat_amount)
   return {
     gross_amount: gross,
     retention_percentage: percentage,
@@ -97,7 +97,7 @@ export async function createProjectCertificate(input: NewProjectCertificate): Pr
       amounts.gross_amount, amounts.retention_percentage, amounts.retention_amount,
       amounts.discount_amount, amounts.vat_amount, amounts.net_amount,
       trimmedOr(input.status, 'draft'), trimmedOr(input.issue_date, todayUtc()),
-      trimOrNull(input.due_date), trimOrNull(input.notes), optionalId(input.created_by), now, now],
+      trimOrNull(input.due_date), trimOrNull(input.notes), idOrNull(input.created_by), now, now],
   )
   const rows = await db.select<CertificateRow>('SELECT * FROM project_certificates WHERE id = ?', [id])
   if (rows.length === 0) throw new Error(CERTIFICATE_NOT_CREATED)

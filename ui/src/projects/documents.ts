@@ -1,8 +1,8 @@
 // The document register of a project. A document's file path is kept as the text the user typed:
 // nothing copies, opens or checks the file. The only writer of project_documents; no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
-import { numberOrNull, optionalId, textOf, todayUtc, trimmedOr } from './readers'
+import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
+import { numberOrNull, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectDocument, ProjectDocumentRecord } from './types'
 
 export const DOCUMENT_TITLE_REQUIRED = 'عنوان المستند مطلوب'
@@ -52,7 +52,7 @@ export async function createProjectDocument(input: NewProjectDocument): Promise<
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
     [id, input.project_id, trimmedOr(input.type, 'other'), title, trimOrNull(input.file_path),
       trimmedOr(input.document_date, todayUtc()), trimOrNull(input.notes),
-      optionalId(input.uploaded_by), now, now],
+      idOrNull(input.uploaded_by), now, now],
   )
   const rows = await db.select<DocumentRow>('SELECT * FROM project_documents WHERE id = ?', [id])
   if (rows.length === 0) throw new Error(DOCUMENT_NOT_CREATED)

@@ -3,16 +3,16 @@
 // fields in the same write, so a failure can never leave an unlinked document that a retry would
 // duplicate. Each link adds the project checks before and one link_project audit row after.
 import { getDatabase } from '../data/database'
-import { roundMoney, trimOrNull } from '../data/values'
+import { finiteOrNull, idOrNull, roundMoney, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
-import { finiteOrNull } from '../data/values'
 import { getAuthSession } from '../frame/auth/authSession'
+import { createExpense, createPurchase, getOpenShiftForUser, type ExpenseRecord, type PurchaseRecord } from '../backoffice'
 import { createLocalSale } from '../pos/sales'
 import type { SalePayload } from '../pos/saleTypes'
 import { PROJECT_NOT_FOUND } from './projects'
-import { amountOf, optionalId } from './readers'
+import { amountOf, atLeastZero } from './readers'
 import { saleLineFigures } from './saleLines'
-import type { ProjectSaleInput } from './types'
+import type { ProjectExpenseInput, ProjectPurchaseInput, ProjectSaleInput } from './types'
 
 export const PROJECT_REQUIRED = 'المشروع مطلوب'
 export const ITEM_NOT_IN_PROJECT = 'أحد بنود المشروع المحددة غير تابع لهذا المشروع'
@@ -23,6 +23,8 @@ export const SALE_QUANTITY_INVALID = 'كمية البيع يجب أن تكون �
 export const SALE_PRICE_INVALID = 'سعر البيع غير صحيح'
 export const SALE_PAID_ABOVE_TOTAL = 'المبلغ المدفوع أكبر من إجمالي البيع'
 export const SESSION_MISSING = 'جلسة تسجيل الدخول غير موجودة'
+export const CASH_EXPENSE_USER_MISSING = 'تعذر تحديد المستخدم الحالي للمصروف النقدي'
+export const CASH_EXPENSE_SHIFT_MISSING = 'يجب فتح وردية قبل تسجيل مصروف نقدي'
 
 /** The signed-in user's id when above 0, else null. */
 export async function getCurrentUserId(): Promise<number | null> {
@@ -82,13 +84,13 @@ export async function createProjectSale(input: ProjectSaleInput): Promise<string
     if (quantity === null || quantity <= 0) throw new Error(SALE_QUANTITY_INVALID)
     const unitPrice = finiteOrNull(line.unit_price)
     if (unitPrice === null || unitPrice < 0) throw new Error(SALE_PRICE_INVALID)
-    const discount = Math.max(0, amountOf(line.discount))
-    const taxRate = Math.max(0, amountOf(line.tax_rate))
+    const discount = atLeastZero(line.discount)
+    const taxRate = atLeastZero(line.tax_rate)
     const figures = saleLineFigures({ quantity, unit_price: unitPrice, discount, tax_rate: taxRate })
     return { line, productId, quantity, unitPrice, discount, taxRate, figures }
   })
   const grandTotal = roundMoney(lines.reduce((sum, l) => sum + l.figures.total, 0))
-  const paid = Math.max(0, amountOf(input.paid_amount))
+  const paid = atLeastZero(input.paid_amount)
   if (paid > grandTotal) throw new Error(SALE_PAID_ABOVE_TOTAL)
 
   const session = await getAuthSession()
@@ -96,7 +98,7 @@ export async function createProjectSale(input: ProjectSaleInput): Promise<string
   const itemIds = lines.map((l) => trimOrNull(l.line.project_item_id))
   const payload: SalePayload = {
     warehouse_id: warehouseId,
-    customer_id: optionalId(input.customer_id),
+    customer_id: idOrNull(input.customer_id),
     project_id: projectId,
     project_item_id: itemIds,
     product_id: lines.map((l) => l.productId),
@@ -134,4 +136,86 @@ export async function createProjectSale(input: ProjectSaleInput): Promise<string
     description: 'تم ربط عملية البيع بالمشروع',
   })
   return saleId
+}
+
+/**
+ * Stores a purchase of the project through createPurchase, with the project and the lines' items
+ * in the same write, and answers its record. Fails with PROJECT_REQUIRED, PROJECT_NOT_FOUND or
+ * ITEM_NOT_IN_PROJECT, then with the purchase's own refusals.
+ */
+export async function createProjectPurchase(input: ProjectPurchaseInput): Promise<PurchaseRecord> {
+  const projectId = await checkedProject(input.project_id)
+  const items = Array.isArray(input.items) ? input.items : []
+  await assertProjectItemsBelong(projectId, items.map((line) => line.project_item_id))
+  const userId = await getCurrentUserId()
+  const purchase = await createPurchase({
+    supplier_id: idOrNull(input.supplier_id),
+    warehouse_id: idNumber(input.warehouse_id),
+    project_id: projectId,
+    invoice_no: trimOrNull(input.invoice_no),
+    invoice_date: trimOrNull(input.invoice_date),
+    items: items.map((line) => ({
+      product_id: idNumber(line.product_id),
+      project_item_id: trimOrNull(line.project_item_id),
+      quantity: Number(line.quantity),
+      unit_cost: Number(line.unit_cost),
+      discount: atLeastZero(line.discount),
+      tax_rate: atLeastZero(line.tax_rate),
+    })),
+    discount: atLeastZero(input.discount),
+    paid_amount: atLeastZero(input.paid_amount),
+    purchase_status: trimOrNull(input.purchase_status) ?? 'received',
+    notes: trimOrNull(input.notes),
+    created_by: userId,
+  })
+  await writeAuditLog({
+    user_id: userId,
+    action: 'link_project',
+    entity_type: 'purchase',
+    entity_id: purchase.id,
+    new_values: { project_id: projectId, project_item_ids: items.map((line) => trimOrNull(line.project_item_id)) },
+    description: `تم ربط فاتورة الشراء ${purchase.reference_no} بالمشروع`,
+  })
+  return purchase
+}
+
+/**
+ * Records an expense of the project through createExpense, with the project and its item in the
+ * same write (and, for cash, the signed-in user's open shift), and answers its record. Fails with
+ * PROJECT_REQUIRED, PROJECT_NOT_FOUND, ITEM_NOT_IN_PROJECT, and for cash CASH_EXPENSE_USER_MISSING
+ * or CASH_EXPENSE_SHIFT_MISSING, then with the expense's own refusals.
+ */
+export async function createProjectExpense(input: ProjectExpenseInput): Promise<ExpenseRecord> {
+  const projectId = await checkedProject(input.project_id)
+  const itemId = trimOrNull(input.project_item_id)
+  await assertProjectItemsBelong(projectId, [itemId])
+  const userId = await getCurrentUserId()
+  const method = trimOrNull(input.payment_method)
+  let shiftId: string | null = null
+  if (method !== null && method.toLowerCase() === 'cash') {
+    if (userId === null) throw new Error(CASH_EXPENSE_USER_MISSING)
+    const shift = await getOpenShiftForUser(userId)
+    if (!shift) throw new Error(CASH_EXPENSE_SHIFT_MISSING)
+    shiftId = shift.id
+  }
+  const expense = await createExpense({
+    category: String(input.category ?? '').trim(),
+    amount: amountOf(input.amount),
+    payment_method: method,
+    shift_id: shiftId,
+    project_id: projectId,
+    project_item_id: itemId,
+    description: trimOrNull(input.description),
+    expense_date: trimOrNull(input.expense_date),
+    created_by: userId,
+  })
+  await writeAuditLog({
+    user_id: userId,
+    action: 'link_project',
+    entity_type: 'expense',
+    entity_id: expense.id,
+    new_values: { project_id: projectId, project_item_id: itemId },
+    description: `تم ربط المصروف ${expense.reference_no} بالمشروع`,
+  })
+  return expense
 }

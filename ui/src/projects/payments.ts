@@ -2,9 +2,9 @@
 // changes nothing else (no sale's paid amount, no certificate's status, no cash movement) and
 // writes no audit row.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
+import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
-import { amountOf, numberOrNull, optionalId, textOf, todayUtc, trimmedOr } from './readers'
+import { amountOf, numberOrNull, textOf, todayUtc, trimmedOr } from './readers'
 import type { NewProjectPayment, ProjectPaymentRecord } from './types'
 
 export const PAYMENT_AMOUNT_NOT_POSITIVE = 'مبلغ الدفعة يجب أن يكون أكبر من صفر'
@@ -65,10 +65,10 @@ export async function createProjectPayment(input: NewProjectPayment): Promise<Pr
        reference_number, amount, payment_method, payment_date, notes, created_by, created_at,
        updated_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-    [id, input.project_id, optionalId(input.customer_id), trimOrNull(input.certificate_id),
+    [id, input.project_id, idOrNull(input.customer_id), trimOrNull(input.certificate_id),
       trimOrNull(input.sale_id), reference, amount, trimOrNull(input.payment_method),
       trimmedOr(input.payment_date, todayUtc()), trimOrNull(input.notes),
-      optionalId(input.created_by), now, now],
+      idOrNull(input.created_by), now, now],
   )
   const rows = await db.select<PaymentRow>(`${PAYMENT_SELECT} WHERE pp.id = ?`, [id])
   if (rows.length === 0) throw new Error(PAYMENT_NOT_CREATED)

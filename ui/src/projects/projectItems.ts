@@ -2,11 +2,10 @@
 // are booked against. The only writer of project_items; each change writes one audit row, and an
 // item that a money record points at is never deleted.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
+import { finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
-import { finiteOrNull } from '../data/values'
-import { PROJECT_NOT_FOUND, getProject } from './projects'
-import { amountOf, isBlank, optionalId, percentOf, textOf } from './readers'
+import { getProject, PROJECT_NOT_FOUND } from './projects'
+import { amountOf, isBlank, percentOf, textOf } from './readers'
 import type { NewProjectItem, ProjectItemChanges, ProjectItemRecord } from './types'
 
 export const ITEM_NAME_REQUIRED = 'اسم بند المشروع مطلوب'
@@ -102,7 +101,7 @@ export async function createProjectItem(
   const item = await getProjectItem(id)
   if (!item) throw new Error(ITEM_CREATED_UNREADABLE)
   await writeAuditLog({
-    user_id: optionalId(userId),
+    user_id: idOrNull(userId),
     action: 'create',
     entity_type: 'project_item',
     entity_id: id,
@@ -149,7 +148,7 @@ export async function updateProjectItem(
   const updated = await getProjectItem(current.id)
   if (!updated) throw new Error(ITEM_UPDATED_UNREADABLE)
   await writeAuditLog({
-    user_id: optionalId(userId),
+    user_id: idOrNull(userId),
     action: 'update',
     entity_type: 'project_item',
     entity_id: current.id,
@@ -180,7 +179,7 @@ export async function deleteProjectItem(itemId: string, userId?: number | null):
   if (Number(rows[0]?.linked ?? 0) > 0) throw new Error(ITEM_HAS_MONEY_RECORDS)
   await db.execute('DELETE FROM project_items WHERE id = ?', [item.id])
   await writeAuditLog({
-    user_id: optionalId(userId),
+    user_id: idOrNull(userId),
     action: 'delete',
     entity_type: 'project_item',
     entity_id: item.id,

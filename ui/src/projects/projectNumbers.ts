@@ -4,8 +4,7 @@
 // same moment never draw the same number; a stored counter of 0 counts as 1.
 import { getDatabase } from '../data/database'
 import { formatDocumentNumber } from '../data/documentNumbers'
-import { nowIso } from '../data/values'
-import { finiteOr } from '../data/values'
+import { finiteOr, nowIso } from '../data/values'
 
 export const PROJECT_NUMBER_FAILED = 'تعذر إنشاء رقم المشروع'
 export const REFERENCE_NUMBER_FAILED = 'تعذر إنشاء الرقم المرجعي'

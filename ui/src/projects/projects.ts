@@ -2,11 +2,10 @@
 // progress. The only writer of projects. Each change writes one audit row afterwards; a project
 // that money records point at is never deleted (it is meant to be cancelled instead).
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
+import { finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { writeAuditLog } from '../data/auditLog'
-import { finiteOrNull } from '../data/values'
 import { nextProjectNumber } from './projectNumbers'
-import { amountOf, isBlank, numberOrNull, oneOf, optionalId, percentOf, textOf } from './readers'
+import { amountOf, isBlank, numberOrNull, oneOf, percentOf, textOf } from './readers'
 import {
   PROJECT_STATUSES,
   type NewProject,
@@ -125,7 +124,7 @@ export async function createProject(input: NewProject): Promise<ProjectRecord> {
   const now = nowIso()
   const id = newLocalId()
   const number = await nextProjectNumber()
-  const createdBy = optionalId(input.created_by)
+  const createdBy = idOrNull(input.created_by)
   const db = await getDatabase()
   await db.execute(
     `INSERT INTO projects (id, project_number, customer_id, name, description, location,
@@ -190,7 +189,7 @@ export async function updateProject(
   const updated = await getProject(current.id)
   if (!updated) throw new Error(PROJECT_UPDATED_UNREADABLE)
   await writeAuditLog({
-    user_id: optionalId(userId),
+    user_id: idOrNull(userId),
     action: 'update',
     entity_type: 'project',
     entity_id: current.id,
@@ -224,7 +223,7 @@ export async function deleteProject(projectId: string, userId?: number | null): 
   if (Number(rows[0]?.linked ?? 0) > 0) throw new Error(PROJECT_HAS_MONEY_RECORDS)
   await db.execute('DELETE FROM projects WHERE id = ?', [project.id])
   await writeAuditLog({
-    user_id: optionalId(userId),
+    user_id: idOrNull(userId),
     action: 'delete',
     entity_type: 'project',
     entity_id: project.id,

@@ -1,7 +1,6 @@
 // Readers the project services share: how a loosely typed column or input becomes a number, a
 // text or a percentage. Each says what a missing or malformed value becomes.
-import { nowIso, trimOrNull } from '../data/values'
-import { finiteOr, finiteOrNull, isMissing } from '../data/values'
+import { finiteOr, finiteOrNull, isMissing, nowIso, trimOrNull } from '../data/values'
 
 /** Not given: null, undefined or blank text (an empty form field). */
 export function isBlank(value: unknown): boolean {
@@ -11,6 +10,11 @@ export function isBlank(value: unknown): boolean {
 /** A finite number; 0 when missing, empty or not a number. */
 export function amountOf(value: unknown): number {
   return isBlank(value) ? 0 : finiteOr(value, 0)
+}
+
+/** An amount raised to 0 when negative, missing or not a number. */
+export function atLeastZero(value: unknown): number {
+  return Math.max(0, amountOf(value))
 }
 
 /** Clamped to 0..100; 0 when not a number. */
@@ -26,13 +30,6 @@ export function textOf(value: unknown): string {
 /** A number column that may be null. */
 export function numberOrNull(value: unknown): number | null {
   return finiteOrNull(value)
-}
-
-/** An acting user or other optional id: its number, or null when missing, empty, 0 or not a number. */
-export function optionalId(value: unknown): number | null {
-  if (isBlank(value)) return null
-  const n = finiteOrNull(value)
-  return n === null || n === 0 ? null : n
 }
 
 /** `value` when it is one of `allowed`, else `fallback`. */

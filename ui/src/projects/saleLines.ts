@@ -2,7 +2,7 @@
 // dialog that shows it, so the total on screen is exactly what the sale records (1 × 9.99 at
 // 15 % is 11.49 on both, and can be paid in full). Prices are tax-exclusive.
 import { roundMoney } from '../data/values'
-import { amountOf } from './readers'
+import { atLeastZero } from './readers'
 
 export interface SaleLineFigures {
   /** Quantity × unit price − discount, never below 0; not rounded. */
@@ -19,8 +19,6 @@ export interface SaleLineValues {
   discount?: unknown
   tax_rate?: unknown
 }
-
-const atLeastZero = (value: unknown) => Math.max(0, amountOf(value))
 
 export function saleLineFigures(line: SaleLineValues): SaleLineFigures {
   const net = Math.max(0, atLeastZero(line.quantity) * atLeastZero(line.unit_price) - atLeastZero(line.discount))

@@ -1,9 +1,9 @@
 // Subcontracts of a project with suppliers (subcontractors). The only writer of
 // project_subcontracts; writes no audit rows.
 import { getDatabase } from '../data/database'
-import { newLocalId, nowIso, trimOrNull } from '../data/values'
+import { idOrNull, newLocalId, nowIso, trimOrNull } from '../data/values'
 import { nextProjectDocumentNumber, PROJECT_REGISTER_COUNTERS } from './projectNumbers'
-import { amountOf, optionalId, percentOf, textOf, trimmedOr } from './readers'
+import { amountOf, atLeastZero, percentOf, textOf, trimmedOr } from './readers'
 import type { NewProjectSubcontract, ProjectSubcontractRecord } from './types'
 
 export const SUBCONTRACTOR_REQUIRED = 'المورد / مقاول الباطن مطلوب'
@@ -55,7 +55,7 @@ export async function listProjectSubcontracts(projectId: string): Promise<Projec
  * states, fails with the SQL error.
  */
 export async function createProjectSubcontract(input: NewProjectSubcontract): Promise<ProjectSubcontractRecord> {
-  const supplierId = optionalId(input.supplier_id)
+  const supplierId = idOrNull(input.supplier_id)
   if (supplierId === null) throw new Error(SUBCONTRACTOR_REQUIRED)
   const db = await getDatabase()
   const found = await db.select('SELECT id FROM suppliers WHERE id = ? LIMIT 1', [supplierId])
@@ -71,7 +71,7 @@ export async function createProjectSubcontract(input: NewProjectSubcontract): Pr
        retention_percentage, notes, created_at, updated_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
     [id, input.project_id, supplierId, trimOrNull(input.project_item_id), number,
-      trimOrNull(input.description), Math.max(0, amountOf(input.contract_value)),
+      trimOrNull(input.description), atLeastZero(input.contract_value),
       trimOrNull(input.start_date), trimOrNull(input.end_date), trimmedOr(input.status, 'draft'),
       percentOf(input.retention_percentage), trimOrNull(input.notes), now, now],
   )

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { FrameError, messageText, shownMessage } from '../../src/frame/messages'
+import {
+  FrameError,
+  asError,
+  describeFailure,
+  messageText,
+  shownMessage,
+  shownServiceMessage,
+} from '../../src/frame/messages'
 import {
   connectivityNotice,
   hideConnectivityNotice,
@@ -20,11 +27,39 @@ describe('shown message of a failure', () => {
     expect(shownMessage(error, 'fallback.key')).toEqual(expected)
   })
 
-  it('translates keys and passes texts through', () => {
-    const t = (key: string) => `<${key}>`
+  it.each([
+    ['a service error', new Error('قاعدة البيانات غير سليمة: x'), { text: 'قاعدة البيانات غير سليمة: x' }],
+    ['a frame refusal', new FrameError('backup.createFailed'), { key: 'backup.createFailed' }],
+    ['a native command text', 'تعذر إنشاء ملف النسخة: Permission denied', { key: 'fallback.key' }],
+  ])('on the backup page, %s', (_case, error, expected) => {
+    expect(shownServiceMessage(error, 'fallback.key')).toEqual(expected)
+  })
+
+  it('translates keys with their values and passes texts through', () => {
+    const t = (key: string, values?: Record<string, unknown>) => `<${key}${values ? ':' + String(values.p1) : ''}>`
     expect(messageText({ key: 'a.b' }, t)).toBe('<a.b>')
+    expect(messageText({ key: 'a.b', values: { p1: 'x.zip' } }, t)).toBe('<a.b:x.zip>')
     expect(messageText({ text: 'as is' }, t)).toBe('as is')
     expect(messageText(null, t)).toBe('')
+  })
+})
+
+describe('failure text for rejections', () => {
+  it.each([
+    ['a text', 'تعذر فتح الطابعة: POS-80', 'تعذر فتح الطابعة: POS-80'],
+    ['an error', new Error('boom'), 'boom'],
+    ['an object with a message', { message: 42 }, '42'],
+    ['an object without one', { code: 7 }, '{"code":7}'],
+    ['nothing', undefined, ''],
+  ])('%s is written out', (_case, error, text) => {
+    expect(describeFailure(error)).toBe(text)
+  })
+
+  it('makes an Error of anything, keeping an Error that has a text', () => {
+    const own = new Error('own')
+    expect(asError(own)).toBe(own)
+    expect(asError('تعذر فتح الطابعة: X')).toEqual(new Error('تعذر فتح الطابعة: X'))
+    expect(asError(null, 'SUNMI print failed').message).toBe('SUNMI print failed')
   })
 })
 

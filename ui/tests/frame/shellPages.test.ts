@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { pageKeyOf, shellViewFor, type ShellContext } from '../../src/frame/shell/shellPages'
+import { shellViewFor } from '../../src/frame/shell/shellPages'
+import { pageKeyOf, type ShellContext } from '../../src/frame/shell/pageRegistry'
 
 const ctx = (over: Partial<ShellContext> = {}): ShellContext => ({ userId: 3, warehouseId: 2, routeName: 'pos', ...over })
 

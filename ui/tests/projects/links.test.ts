@@ -1,11 +1,13 @@
-// Sales of a project over a real SQLite: the line arithmetic shared with the dialog, the checks
-// that run before anything is written, the sale stored with its project links in one write, and
-// the link's audit row.
+// Sales, purchases and expenses of a project over a real SQLite: the sale line arithmetic shared
+// with the dialog, the checks that run before anything is written, each document stored with its
+// project links in one write, and the links' audit rows.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { freshDatabase, type FreshDatabase } from '../support/database'
 import {
   createProject,
   createProjectItem,
+  createProjectExpense,
+  createProjectPurchase,
   createProjectSale,
   saleLineFigures,
   saleTotals,
@@ -14,8 +16,9 @@ import {
   type ProjectSaleInput,
 } from '../../src/projects'
 import { getLocalSale } from '../../src/pos'
+import { getShiftSummary, openShift } from '../../src/backoffice'
 import { addProduct, stockOf } from '../pos/catalogue'
-import { addCustomer, auditRows, counterOf, signIn } from './fixture'
+import { addCustomer, addSupplier, auditRows, counterOf, signIn } from './fixture'
 
 let env: FreshDatabase
 let project: ProjectRecord
@@ -39,6 +42,7 @@ beforeEach(async () => {
   addProduct(sqlite(), { id: 1, name: 'بلاط', stock: 50 })
   addProduct(sqlite(), { id: 2, name: 'تركيب', type: 'service', stock: null })
   addCustomer(sqlite(), 5, 'شركة الريم')
+  addSupplier(sqlite(), 3, 'مؤسسة البناء')
   signIn(sqlite(), 7)
   project = await createProject({ name: 'برج الياسمين', customer_id: 5 })
   item = await createProjectItem({ project_id: project.id, name: 'أرضيات' })
@@ -137,5 +141,82 @@ describe('a project sale', () => {
     await expect(createProjectSale(sale({ items: [{ product_id: 1, quantity: 51, unit_price: 1 }] })))
       .rejects.toThrow('الكمية المطلوبة من بلاط غير متوفرة')
     expect(count('sales') + auditRows(sqlite(), 'sale').length).toBe(0)
+  })
+})
+
+describe('a project purchase', () => {
+  const lines = () => [
+    { product_id: 1, project_item_id: item.id, quantity: 10, unit_cost: 20, discount: 10, tax_rate: 15 },
+    { product_id: 1, project_item_id: '', quantity: 2, unit_cost: 5, discount: -3, tax_rate: -1 },
+  ]
+
+  test('is stored with its project and line items in the same write, adds its stock and is audited', async () => {
+    const purchase = await createProjectPurchase({
+      project_id: project.id, supplier_id: 3, warehouse_id: 1, invoice_no: ' F-77 ', invoice_date: '2026-03-01',
+      items: lines(), discount: 5, paid_amount: 100, purchase_status: '', notes: '',
+    })
+    expect(purchase).toMatchObject({
+      project_id: project.id, supplier_id: 3, invoice_no: 'F-77', grand_total: 223.5,
+      payment_status: 'partial', purchase_status: 'received', created_by: 7,
+    })
+    const stored = sqlite().prepare('SELECT project_id FROM purchases').get()
+    expect(stored).toEqual({ project_id: project.id })
+    expect(sqlite().prepare('SELECT project_item_id FROM purchase_items ORDER BY id').all()).toEqual([
+      { project_item_id: item.id }, { project_item_id: null },
+    ])
+    expect(stockOf(sqlite(), 1)).toBe(62)
+    const audit = auditRows(sqlite(), 'purchase').find((a) => a.action === 'link_project')!
+    expect(audit).toMatchObject({ user_id: 7, entity_id: purchase.id, description: `تم ربط فاتورة الشراء ${purchase.reference_no} بالمشروع` })
+    expect(JSON.parse(audit.new_values!)).toEqual({ project_id: project.id, project_item_ids: [item.id, null] })
+  })
+
+  test('an item of another project, or a purchase the service refuses, leaves no purchase behind', async () => {
+    const other = await createProject({ name: 'مستودع' })
+    const foreign = await createProjectItem({ project_id: other.id, name: 'سقف' })
+    const base = { project_id: project.id, warehouse_id: 1, items: lines() }
+    await expect(createProjectPurchase({ ...base, items: [{ ...lines()[0], project_item_id: foreign.id }] }))
+      .rejects.toThrow('أحد بنود المشروع المحددة غير تابع لهذا المشروع')
+    await expect(createProjectPurchase({ ...base, paid_amount: 1000 })).rejects.toThrow('المبلغ المدفوع أكبر من إجمالي فاتورة الشراء')
+    await expect(createProjectPurchase({ ...base, project_id: '' })).rejects.toThrow('المشروع مطلوب')
+    expect(count('purchases') + count('purchase_items') + auditRows(sqlite(), 'purchase').length).toBe(0)
+    expect(stockOf(sqlite(), 1)).toBe(50)
+  })
+})
+
+describe('a project expense', () => {
+  test.each(['card', 'bank_transfer'])('a %s expense needs no shift and is stored with its project and item', async (method) => {
+    const expense = await createProjectExpense({
+      project_id: project.id, project_item_id: ` ${item.id}`, category: ' نقل ', amount: '150', payment_method: method,
+      expense_date: '2026-03-02', description: '',
+    })
+    expect(expense).toMatchObject({
+      project_id: project.id, project_item_id: item.id, category: 'نقل', amount: 150, shift_id: null, created_by: 7,
+      expense_date: '2026-03-02', description: null,
+    })
+    expect(sqlite().prepare('SELECT project_id, project_item_id FROM expenses').get()).toEqual({ project_id: project.id, project_item_id: item.id })
+    const audit = auditRows(sqlite(), 'expense').find((a) => a.action === 'link_project')!
+    expect(audit).toMatchObject({ user_id: 7, description: `تم ربط المصروف ${expense.reference_no} بالمشروع` })
+    expect(JSON.parse(audit.new_values!)).toEqual({ project_id: project.id, project_item_id: item.id })
+  })
+
+  test('a cash expense, in any letter case, needs the user\'s open shift and takes its amount from it', async () => {
+    const cash = { project_id: project.id, category: 'عمالة', amount: 40, payment_method: '  CaSh ' }
+    await expect(createProjectExpense(cash)).rejects.toThrow('يجب فتح وردية قبل تسجيل مصروف نقدي')
+    expect(count('expenses')).toBe(0)
+    const shift = await openShift({ user_id: 7, opening_cash: 100, warehouse_id: 1 })
+    const expense = await createProjectExpense(cash)
+    expect(expense.shift_id).toBe(shift.id)
+    expect((await getShiftSummary(shift.id)).expected_cash).toBe(60)
+  })
+
+  test('a cash expense without a signed-in user is refused; so is an item of another project', async () => {
+    const other = await createProject({ name: 'مستودع' })
+    const foreign = await createProjectItem({ project_id: other.id, name: 'سقف' })
+    await expect(createProjectExpense({ project_id: project.id, project_item_id: foreign.id, category: 'نقل', amount: 5 }))
+      .rejects.toThrow('أحد بنود المشروع المحددة غير تابع لهذا المشروع')
+    sqlite().prepare('DELETE FROM auth_session').run()
+    await expect(createProjectExpense({ project_id: project.id, category: 'نقل', amount: 5, payment_method: 'cash' }))
+      .rejects.toThrow('تعذر تحديد المستخدم الحالي للمصروف النقدي')
+    expect(count('expenses')).toBe(0)
   })
 })

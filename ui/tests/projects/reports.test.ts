@@ -6,8 +6,10 @@ import { freshDatabase, type FreshDatabase } from '../support/database'
 import {
   createProject,
   createProjectCertificate,
+  createProjectExpense,
   createProjectItem,
   createProjectPayment,
+  createProjectPurchase,
   createProjectSale,
   createProjectSubcontract,
   getProjectFinancialSummary,
@@ -80,8 +82,11 @@ describe('the financial summary', () => {
         { product_id: 2, quantity: 1, unit_price: 100, tax_rate: 15 },
       ],
     })
-    addPurchase('p1', 500, 200, '2026-02-01')
-    addExpense('e1', 75, '2026-02-02', walls.id)
+    await createProjectPurchase({
+      project_id: project.id, supplier_id: 3, warehouse_id: 1, paid_amount: 200,
+      items: [{ product_id: 1, project_item_id: floors.id, quantity: 10, unit_cost: 50, tax_rate: 0 }],
+    })
+    await createProjectExpense({ project_id: project.id, project_item_id: walls.id, category: 'نقل', amount: 75, payment_method: 'card' })
     const approved = { gross_amount: 1000, retention_percentage: 10, vat_amount: 150 }
     await createProjectCertificate({ project_id: project.id, ...approved, status: 'approved' })
     await createProjectCertificate({ project_id: project.id, gross_amount: 500, status: 'paid' })

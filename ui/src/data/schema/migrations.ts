@@ -22,7 +22,7 @@ async function tableExists(database: SqlDatabase, table: string): Promise<boolea
 }
 
 /** Adds each missing column in order; `added` is told of every column it adds. */
-async function addMissingColumns(
+export async function addMissingColumns(
   database: SqlDatabase,
   table: string,
   columns: readonly ColumnDefinition[],
@@ -44,19 +44,22 @@ export async function addSaleOrderNumberColumn(database: SqlDatabase): Promise<v
   )
 }
 
-const SALE_ZATCA_COLUMNS: readonly ColumnDefinition[] = [
-  ['zatca_status', "TEXT NOT NULL DEFAULT 'not_required'"],
-  ['zatca_qr', 'TEXT'],
-  ['zatca_response', 'TEXT'],
-  ['zatca_invoice_hash', 'TEXT'],
-  ['zatca_icv', 'INTEGER'],
-  ['zatca_submitted_at', 'TEXT'],
-  ['zatca_last_error', 'TEXT'],
-]
+/** The seven reporting columns of a document that ZATCA is told about, in order. */
+export function zatcaStateColumns(defaultStatus: 'not_required' | 'pending'): readonly ColumnDefinition[] {
+  return [
+    ['zatca_status', `TEXT NOT NULL DEFAULT '${defaultStatus}'`],
+    ['zatca_qr', 'TEXT'],
+    ['zatca_response', 'TEXT'],
+    ['zatca_invoice_hash', 'TEXT'],
+    ['zatca_icv', 'INTEGER'],
+    ['zatca_submitted_at', 'TEXT'],
+    ['zatca_last_error', 'TEXT'],
+  ]
+}
 
 /** The reporting columns of sales. */
 export async function addSaleZatcaColumns(database: SqlDatabase): Promise<void> {
-  await addMissingColumns(database, 'sales', SALE_ZATCA_COLUMNS)
+  await addMissingColumns(database, 'sales', zatcaStateColumns('not_required'))
 }
 
 /** business_settings.prices_include_tax; an existing row reads 1. */
