@@ -42,8 +42,8 @@ describe('the new-purchase form', () => {
     })
     const preview = purchasePreview(entered)
     const stored = await createPurchase(purchaseInputOf(entered, preview))
-    const { lines, paidAboveTotal, ...totals } = preview
-    expect(paidAboveTotal).toBe(false)
+    const { lines, paidAboveTotal, items_discount, ...totals } = preview
+    expect([paidAboveTotal, items_discount]).toEqual([false, 1])
     expect(totals).toEqual({
       subtotal: stored.subtotal, discount: stored.discount, tax_total: stored.tax_total, grand_total: stored.grand_total,
       paid_amount: stored.paid_amount, due_amount: stored.due_amount, payment_status: stored.payment_status,

@@ -27,6 +27,8 @@ export interface PurchaseForm {
 
 export interface PurchasePreview extends PurchaseTotals {
   lines: LineValues[]
+  /** The line discounts alone (`discount` adds the extra discount). */
+  items_discount: number
 }
 
 export function emptyPurchaseLine(): PurchaseFormLine {
@@ -69,7 +71,7 @@ export function purchasePreview(form: PurchaseForm): PurchasePreview {
     entries.map((entry, i) => ({ ...entry, tax_amount: lines[i].tax_amount })),
     { discount: atLeastZero(form.discount), paid_amount: atLeastZero(form.paid_amount) },
   )
-  return { ...totals, lines }
+  return { ...totals, lines, items_discount: lines.reduce((sum, line) => sum + line.discount, 0) }
 }
 
 /** The first reason not to save, as a catalogue key of the purchases page, or null. */

@@ -5,7 +5,7 @@ import { nextDocumentNumber } from '../../data/documentNumbers'
 import { writeAuditLog } from '../../data/auditLog'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../../data/allOrNothing'
 import { finiteOr, finiteOrNull, idOrNull, isMissing, newLocalId, nowIso, trimOrNull } from '../../data/values'
-import { checkedProjectId } from '../../pos/sales'
+import { checkedProjectId } from '../../pos'
 import { purchaseTotals, purchaseLineValues, type LineValues, type PaymentStatus } from './purchaseTotals'
 
 export const WAREHOUSE_REQUIRED = 'المستودع مطلوب'
