@@ -5,7 +5,8 @@
 // Fills a database with N sales rows (default 1,000,000, about 500 MB), then runs
 // create_offline_backup and restore_offline_backup, each in a child process of its own so that
 // its peak resident memory is measured alone. Both stream the file, so their peak should stay
-// near the same few tens of MB whatever N is (compare a run with --rows 100000).
+// near the same few tens of MB whatever N is (compare a run with --rows 100000). Its own folder
+// is removed however the run ends.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,9 +22,11 @@
 #include <string>
 
 #include "backup/backup.hh"
+#include "support/run_cleanup.hh"
 
 namespace fs = std::filesystem;
 using zelvora::AppHandle;
+using zelvora::bench::RunCleanup;
 
 namespace {
 
@@ -79,13 +82,14 @@ void fill(const fs::path& path, long rows) {
 }
 
 // Runs `work` in a child process; prints its wall time and peak resident memory.
-bool measure(const char* label, const std::function<bool()>& work) {
+bool measure(RunCleanup& cleanup, const char* label, const std::function<bool()>& work) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
+  const pid_t child = cleanup.fork_group();
   if (child == 0) ::_exit(work() ? 0 : 1);
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
+  cleanup.forget_group(child);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-8s %8.2f s   peak %7.1f MiB\n", label, seconds, usage.ru_maxrss / 1024.0);
@@ -95,6 +99,7 @@ bool measure(const char* label, const std::function<bool()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RunCleanup cleanup;
   long rows = 1'000'000;
   fs::path folder;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
     std::string pattern = (fs::temp_directory_path() / "zelvora-backup-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     folder = pattern;
+    cleanup.add_folder(folder);
   }
   // No download folder: archives go to the data folder's "backups".
   ::setenv("XDG_CONFIG_HOME", (folder / "no-config").c_str(), 1);
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
   fs::create_directories(app.data_dir);
   const fs::path db = app.data_dir / "zelvora_pos_offline_v2.db";
 
-  if (!measure("fill", [&] {
+  if (!measure(cleanup, "fill", [&] {
         fill(db, rows);
         return true;
       }))
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
               static_cast<double>(fs::file_size(db)) / 1048576.0);
 
   const fs::path archive = app.data_dir / "backups" / "bench.zip";
-  const bool backed_up = measure("backup", [&] {
+  const bool backed_up = measure(cleanup, "backup", [&] {
     auto info = zelvora::backup::create_offline_backup(
         app, "bench",
         R"({"app":"ZELVORA POS","edition":"offline","version":1,"database":"zelvora_pos_offline_v2.db"})");
@@ -135,11 +141,11 @@ int main(int argc, char** argv) {
   if (!backed_up) return 1;
   std::printf("archive %.1f MiB\n", static_cast<double>(fs::file_size(archive)) / 1048576.0);
 
-  const bool restored = measure("restore", [&] {
+  const bool restored = measure(cleanup, "restore", [&] {
     auto result = zelvora::backup::restore_offline_backup(app, archive.string());
     if (!result) std::fprintf(stderr, "%s\n", result.error().c_str());
     return result.ok();
   });
-  if (own_folder) fs::remove_all(folder);
+  if (own_folder) cleanup.remove_folder(folder);
   return restored ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // bridge_roundtrip [CALLS]: the round trip of `plugin:sql|select` "SELECT 1" and of a one-row
 // insert, CALLS times each (10,000 by default), over the loopback transport (POST /ipc on one
-// kept-alive connection) and the window transport (the page's own calls, under xvfb-run), against
+// kept-alive connection) and the window transport (the page's own calls, on an Xvfb display of its own), against
 // the same statements run directly on sqlite3 here. Prints calls per second, median and 99th
 // percentile latency, and the ratio bridge/direct. Build it in a release build for real numbers.
 #include <arpa/inet.h>
@@ -8,11 +8,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +25,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/run_cleanup.hh"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
+using zelvora::bench::RunCleanup;
 
 struct Stats {
   double calls_per_second = 0;
@@ -80,36 +79,39 @@ struct Direct {
   }
 };
 
-// A child process with its output on a pipe, ended with SIGTERM when it goes.
+// A child process with its output on a pipe, leading a process group of its own that is ended
+// whole when it goes (the window's web processes included).
 struct Child {
+  RunCleanup& cleanup;
   pid_t pid = -1;
   int out = -1;
   std::string text;
 
-  Child(std::vector<std::string> argv, std::vector<std::string> extra_env) {
+  // With `quiet`, standard error goes to /dev/null and only standard output is read.
+  Child(RunCleanup& owner, std::vector<std::string> argv, std::vector<std::string> extra_env,
+        bool quiet = false)
+      : cleanup(owner) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     out = fds[0];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> env, args;
-    for (auto& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    }
+    pid = cleanup.spawn(argv, RunCleanup::environment_with(extra_env), &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+    if (pid < 0) {
+      close(out);
+      throw std::runtime_error("cannot start " + argv[0]);
+    }
   }
   ~Child() {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    cleanup.end_group(pid);
     close(out);
   }
   // Reads until a whole line holds `marker`; what follows the marker on that line, or nothing
@@ -192,10 +194,11 @@ void print(const char* transport, const char* statement, const Stats& s, const S
   std::printf("\n");
 }
 
-std::filesystem::path fresh_folder(const char* name) {
+std::filesystem::path fresh_folder(RunCleanup& cleanup, const char* name) {
   auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  cleanup.add_folder(dir);
   return dir;
 }
 
@@ -203,9 +206,7 @@ const std::string kBinary = std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos";
 const Json kSelect = {{"db", "sqlite:bench.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
 const Json kInsert = {{"db", "sqlite:bench.db"}, {"query", "INSERT INTO bench (v) VALUES (?)"}, {"values", {"x"}}};
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(RunCleanup& cleanup, int argc, char** argv) {
   int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
   // The web view rounds performance.now() to whole milliseconds, so the window's median and p99
   // are coarse; its mean (from calls per second) is exact.
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
   std::printf("%-9s %-9s %12s %12s %12s %12s %11s\n", "transport", "statement", "calls/s", "mean", "median",
               "p99", "ratio");
 
-  auto direct_dir = fresh_folder("zelvora-bench-direct-");
+  auto direct_dir = fresh_folder(cleanup, "zelvora-bench-direct-");
   Stats direct_select, direct_insert;
   {
     Direct direct(direct_dir / "bench.db");
@@ -223,9 +224,9 @@ int main(int argc, char** argv) {
   print("direct", "select", direct_select, nullptr);
   print("direct", "insert", direct_insert, nullptr);
 
-  auto loopback_dir = fresh_folder("zelvora-bench-loopback-");
+  auto loopback_dir = fresh_folder(cleanup, "zelvora-bench-loopback-");
   {
-    Child server({kBinary, "--serve"}, {"ZELVORA_DATA_DIR=" + loopback_dir.string(), "ASAN_OPTIONS=detect_leaks=0"});
+    Child server(cleanup, {kBinary, "--serve"}, {"ZELVORA_DATA_DIR=" + loopback_dir.string(), "ASAN_OPTIONS=detect_leaks=0"});
     auto address = server.wait_for("serving on http://127.0.0.1:", 30);  // "PORT/?token=TOKEN"
     auto token_at = address ? address->find("/?token=") : std::string::npos;
     if (token_at == std::string::npos) {
@@ -241,11 +242,19 @@ int main(int argc, char** argv) {
     print("loopback", "insert", measure(calls, [&] { client.call("plugin:sql|execute", kInsert); }), &direct_insert);
   }
 
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
-    auto window_dir = fresh_folder("zelvora-bench-window-");
-    Child window({"xvfb-run", "-a", kBinary},
-                 {"ZELVORA_DATA_DIR=" + window_dir.string(), "ZELVORA_WINDOW_BENCH=" + std::to_string(calls),
-                  "ASAN_OPTIONS=detect_leaks=0"});
+  if (std::system("command -v Xvfb >/dev/null 2>&1") == 0) {
+    // Xvfb picks a free display and writes its number; it is stopped after the window.
+    Child display(cleanup, {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                  {}, true);
+    auto number = display.wait_for("", 30);
+    if (!number || number->empty()) {
+      std::fprintf(stderr, "window: Xvfb gave no display\n");
+      return 1;
+    }
+    auto window_dir = fresh_folder(cleanup, "zelvora-bench-window-");
+    Child window(cleanup, {kBinary},
+                 {"DISPLAY=:" + *number, "ZELVORA_DATA_DIR=" + window_dir.string(),
+                  "ZELVORA_WINDOW_BENCH=" + std::to_string(calls), "ASAN_OPTIONS=detect_leaks=0"});
     if (window.wait_for("ZELVORA bench insert ", 600)) {
       for (const char* which : {"select", "insert"}) {
         Json j = Json::parse(*window.after(std::string("ZELVORA bench ") + which + " "));
@@ -255,9 +264,21 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "window: no bench lines:\n%s\n", window.text.c_str());
     }
-    std::filesystem::remove_all(window_dir);
+    cleanup.remove_folder(window_dir);
   }
-  std::filesystem::remove_all(direct_dir);
-  std::filesystem::remove_all(loopback_dir);
+  cleanup.remove_folder(direct_dir);
+  cleanup.remove_folder(loopback_dir);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunCleanup cleanup;
+  try {
+    return run(cleanup, argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bridge_roundtrip: %s\n", e.what());
+    return 1;
+  }
 }

@@ -18,6 +18,7 @@ import {
 describe('shown message of a failure', () => {
   it.each([
     ['a frame refusal', new FrameError('login.inactiveUser'), { key: 'login.inactiveUser' }],
+    ['a frame refusal with values', new FrameError('returnModal.returnNotApproved', { p1: 'declined' }), { key: 'returnModal.returnNotApproved', values: { p1: 'declined' } }],
     ['an error with a text', new Error('نسبة الضريبة الافتراضية غير صحيحة'), { text: 'نسبة الضريبة الافتراضية غير صحيحة' }],
     ['a native error text', 'database is locked', { text: 'database is locked' }],
     ['an object with a message', { message: 'boom' }, { text: 'boom' }],
