@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,14 @@ namespace zelvora::shell {
 
 // Who is calling: the window label and, for the event plugin, the page connection that owns the
 // callbacks (one per web view or per loopback page). `own_page` is false when the window shows a
-// page that the application did not serve itself; such a page may call nothing.
+// page that the application did not serve itself; such a page may call nothing. `gone` is
+// requested when the caller can no longer take the answer (its page went away, its connection
+// closed): a call still running may stop early, one still waiting does not start.
 struct Caller {
   std::string window_label = "main";
   std::string page_id;
   bool own_page = true;
+  std::stop_token gone = {};
 };
 
 class Plugin {

@@ -1,5 +1,6 @@
 #include "shell/shell.hh"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -31,7 +32,10 @@ Shell::Shell(ShellParts parts)
       terminal_state_(parts.terminal_state ? std::move(parts.terminal_state)
                                            : std::make_unique<terminal::TerminalState>()),
       handler_(std::move(parts.handler)),
-      workers_(parts.worker_threads) {
+      control_(parts.lanes.control),
+      sql_(parts.lanes.sql),
+      http_(parts.lanes.http),
+      commands_(parts.lanes.commands) {
   app_.data_dir = std::move(parts.data_dir);
   // The event service is one of the shell's own; it comes first so a plugin can never take its name.
   auto events = std::make_unique<EventPlugin>(
@@ -59,6 +63,37 @@ Result<Json> Shell::call(const Caller& caller, std::string_view name, const Json
   } catch (...) {
     return fail("Command " + std::string(name) + " failed");
   }
+}
+
+Lane lane_of(std::string_view name) {
+  if (!name.starts_with(kPluginPrefix)) return Lane::commands;
+  std::string_view rest = name.substr(kPluginPrefix.size());
+  if (rest.starts_with("event|") || rest == "sql|close" || rest == "http|fetch" ||
+      rest == "http|fetch_cancel" || rest == "http|fetch_cancel_body") {
+    return Lane::control;
+  }
+  if (rest.starts_with("sql|")) return Lane::sql;
+  if (rest.starts_with("http|")) return Lane::http;
+  return Lane::commands;
+}
+
+void Shell::submit(Caller caller, std::string name, Json args,
+                   std::function<void(Result<Json>)> done) {
+  WorkerPool* lane = &commands_;
+  switch (lane_of(name)) {
+    case Lane::control: lane = &control_; break;
+    case Lane::sql: lane = &sql_; break;
+    case Lane::http: lane = &http_; break;
+    case Lane::commands: break;
+  }
+  lane->submit([this, caller = std::move(caller), name = std::move(name), args = std::move(args),
+                done = std::move(done)]() mutable {
+    if (caller.gone.stop_requested()) {
+      done(fail("the caller is gone"));
+      return;
+    }
+    done(call(caller, name, args));
+  });
 }
 
 Result<Json> Shell::call_plugin(const Caller& caller, std::string_view name, const Json& args) {
@@ -89,18 +124,126 @@ Plugin* Shell::find_plugin(std::string_view family) const {
   return nullptr;
 }
 
-std::optional<PageCall> parse_page_call(std::string_view text) {
-  Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
-      !message["cmd"].is_string()) {
-    return std::nullopt;
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, read as JSON text (strings skipped), or
+// more than `limit` as soon as that is passed.
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
   }
-  Json args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
-  return PageCall{message["cmd"].get<std::string>(), std::move(args)};
+  return deepest;
+}
+
+using Serializer = nlohmann::detail::serializer<Json>;
+
+// The text of a byte as a JSON number, and its length.
+std::size_t byte_text_size(std::uint8_t byte) { return byte < 10 ? 1 : byte < 100 ? 2 : 3; }
+
+void write_bytes(const Json::binary_t& bytes, std::string& out) {
+  std::size_t size = 2 + (bytes.empty() ? 0 : bytes.size() - 1);
+  for (std::uint8_t byte : bytes) size += byte_text_size(byte);
+  out.reserve(out.size() + size);
+  out += '[';
+  bool first = true;
+  for (std::uint8_t byte : bytes) {
+    if (!first) out += ',';
+    first = false;
+    char digits[3];
+    std::size_t n = 0;
+    if (byte >= 100) digits[n++] = static_cast<char>('0' + byte / 100);
+    if (byte >= 10) digits[n++] = static_cast<char>('0' + byte / 10 % 10);
+    digits[n++] = static_cast<char>('0' + byte % 10);
+    out.append(digits, n);
+  }
+  out += ']';
+}
+
+void write_json(const Json& value, std::string& out, Serializer& scalars) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        scalars.dump(Json(it.key()), false, false, 0);
+        out += ':';
+        write_json(it.value(), out, scalars);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& item : value) {
+        if (!first) out += ',';
+        first = false;
+        write_json(item, out, scalars);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::binary:
+      return write_bytes(value.get_binary(), out);
+    case Json::value_t::string:
+      out.reserve(out.size() + value.get_ref<const std::string&>().size() + 2);
+      [[fallthrough]];
+    default:
+      scalars.dump(value, false, false, 0);
+  }
+}
+
+}  // namespace
+
+Result<Json> parse_page_json(std::string_view text) {
+  if (nesting_depth(text, kMaxPageJsonDepth) > kMaxPageJsonDepth) {
+    return fail("the message is nested deeper than " + std::to_string(kMaxPageJsonDepth) +
+                " levels");
+  }
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return fail("the message is not JSON");
+  return value;
+}
+
+Result<PageCall> parse_page_call(std::string_view text) {
+  Result<Json> message = parse_page_json(text);
+  if (!message) return fail(message.error());
+  auto cmd = message->is_object() ? message->find("cmd") : message->end();
+  if (cmd == message->end() || !cmd->is_string()) {
+    return fail("expected {\"cmd\": NAME, \"args\": {...}}");
+  }
+  PageCall call{cmd->get<std::string>(), Json::object()};
+  if (auto args = message->find("args"); args != message->end() && !args->is_null()) {
+    call.args = std::move(*args);
+  }
+  return call;
 }
 
 std::string page_json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  Serializer scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                     Json::error_handler_t::replace);
+  write_json(value, out, scalars);
+  return out;
 }
 
 std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {

@@ -53,6 +53,25 @@ struct PageDiagnostics {
   int bench_calls = 0;
 };
 
+// Calls run on one of four lanes of workers, each its own pool, so that calls of one kind that
+// hang (endless statements, stalled transfers, a terminal test waiting out its time) cannot
+// starve the others, and a cancel never waits behind the call it cancels:
+//   control   event service, the HTTP fetch's bookkeeping (fetch, fetch_cancel,
+//             fetch_cancel_body), SQL close: quick calls that never wait on anything outside
+//   sql       the other SQL calls
+//   http      fetch_send and fetch_read_body (a transfer, a body's encoding)
+//   commands  the application's commands and every other plugin's
+enum class Lane { control, sql, http, commands };
+
+Lane lane_of(std::string_view name);
+
+struct LaneSizes {
+  unsigned control = 2;
+  unsigned sql = 4;  // one connection per database: more would only wait for it
+  unsigned http = 8;
+  unsigned commands = 4;
+};
+
 struct ShellParts {
   std::filesystem::path data_dir;
   std::string server_api_base;
@@ -60,7 +79,7 @@ struct ShellParts {
   std::vector<PluginFactory> plugin_factories;  // built after `plugins`, in this order
   std::unique_ptr<terminal::TerminalState> terminal_state;  // a fresh one when null
   InvokeHandler handler;                                    // answers nothing when empty
-  unsigned worker_threads = 4;
+  LaneSizes lanes;
 };
 
 class Shell {
@@ -78,13 +97,16 @@ class Shell {
   // or with the command's own error text.
   Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
 
+  // The same call on its lane's workers; `done` gets the answer there. A call whose caller is
+  // gone before a worker takes it is not run: it fails with "the caller is gone".
+  void submit(Caller caller, std::string name, Json args, std::function<void(Result<Json>)> done);
+
   // The script that installs window.__ZELVORA__ for `transport` (with the OS plugin's platform
   // name), followed by every plugin's init script in registration order.
   std::string page_script(PageTransport transport, PageDiagnostics diagnostics = {}) const;
 
   AppHandle& app() { return app_; }
   EventPlugin& events() { return *events_; }
-  WorkerPool& workers() { return workers_; }
 
  private:
   Result<Json> call_plugin(const Caller& caller, std::string_view name, const Json& args);
@@ -97,7 +119,11 @@ class Shell {
   InvokeHandler handler_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   EventPlugin* events_ = nullptr;
-  WorkerPool workers_;
+  // Declared last: destroyed first, so queued calls finish while everything they use is alive.
+  WorkerPool control_;
+  WorkerPool sql_;
+  WorkerPool http_;
+  WorkerPool commands_;
 };
 
 // The text of the interface script itself (embedded from page_init.js at build time).
@@ -109,10 +135,21 @@ struct PageCall {
   Json args;  // an empty object when the message has none (or null)
 };
 
-// The call in `text`; nullopt when it is not JSON, not an object, or has no text "cmd".
-std::optional<PageCall> parse_page_call(std::string_view text);
+// Page messages nest far less deeply than this (a batch's statements are four levels down);
+// parsing and copying a value is recursive, so deeper ones are refused before they are read.
+inline constexpr std::size_t kMaxPageJsonDepth = 64;
+
+// The JSON value in a message from the page. Fails with "the message is nested deeper than 64
+// levels" or with "the message is not JSON".
+Result<Json> parse_page_json(std::string_view text);
+
+// The call in `text`. Fails with parse_page_json's texts, or with
+// "expected {"cmd": NAME, "args": {...}}" when it is no object with a text "cmd".
+Result<PageCall> parse_page_call(std::string_view text);
 
 // The JSON text of an answer or an event for the page; bytes that are not UTF-8 become U+FFFD.
+// Binary values (a blob column) are written as an array of byte values, without ever being one
+// JSON number each in memory.
 std::string page_json_text(const Json& value);
 
 }  // namespace zelvora::shell

@@ -41,8 +41,10 @@ Result<Unit> serve_until_signal(Shell& shell, const AppContext& context, std::ui
   std::string address =
       "http://127.0.0.1:" + std::to_string(options.port) + "/?token=" + options.token;
   loopback::BridgeRoutes routes(shell, context.assets, std::move(options));
-  (*server)->serve([&routes](const loopback::HttpRequest& request, loopback::Connection& connection,
-                             std::stop_token stop) { return routes.handle(request, connection, stop); });
+  (*server)->serve(
+      [&routes](const loopback::HttpRequest& request, loopback::Connection& connection,
+                std::stop_token stop) { return routes.handle(request, connection, stop); },
+      [&routes](const loopback::HttpRequest& head) { return routes.screen(head); });
   std::printf("%s serving on %s\n", std::string(context.identity.product_name).c_str(), address.c_str());
   std::fflush(stdout);
 

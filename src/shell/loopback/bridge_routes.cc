@@ -13,6 +13,7 @@ namespace zelvora::shell::loopback {
 namespace {
 
 constexpr auto kStreamWake = std::chrono::seconds(1);
+constexpr auto kGoneCheck = std::chrono::milliseconds(100);
 constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
 
 HttpResponse json_response(const Json& value) {
@@ -63,48 +64,76 @@ bool BridgeRoutes::token_ok(std::optional<std::string_view> given) const {
   return given && token_matches(options_.token, *given);
 }
 
-bool BridgeRoutes::handle(const HttpRequest& request, Connection& connection, std::stop_token stop) {
-  if (host_allowed(request) && request.method == "GET" && request.path == "/events" &&
-      token_ok(request.query_param("token"))) {
-    return stream_events(request, connection, stop);
+std::optional<HttpResponse> BridgeRoutes::screen(const HttpRequest& head) const {
+  if (!host_allowed(head)) return text_response(403, "forbidden host");
+  const bool posted_route = head.path == "/ipc" || (head.path == "/test/emit" && options_.test_hooks);
+  if (posted_route) {
+    if (head.method != "POST") return text_response(405, "method not allowed");
+    if (!token_ok(head.header("X-Zelvora-Token"))) return text_response(401, "missing or wrong token");
+    return std::nullopt;
   }
-  return connection.send(serialize_response(answer(request), request.keep_alive));
+  if (head.path == "/events") {
+    if (!token_ok(head.query_param("token"))) return text_response(401, "missing or wrong token");
+    if (head.method != "GET") return text_response(405, "method not allowed");
+  }
+  if (head.method != "GET" && head.method != "HEAD") return text_response(405, "method not allowed");
+  if (head.body_size > 0) return text_response(400, "this request takes no body");
+  return std::nullopt;
+}
+
+bool BridgeRoutes::send(Connection& connection, HttpResponse response, bool keep_alive) const {
+  // The page runs with the bridge's token: no other page may show it in a frame.
+  response.headers.emplace_back("X-Frame-Options", "DENY");
+  response.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
+  return connection.send(response, keep_alive);
+}
+
+bool BridgeRoutes::handle(const HttpRequest& request, Connection& connection, std::stop_token stop) {
+  if (request.method == "GET" && request.path == "/events") return stream_events(request, connection, stop);
+  HttpResponse response = request.path == "/ipc" ? ipc(request, connection, stop) : answer(request);
+  return send(connection, std::move(response), request.keep_alive) && request.keep_alive;
 }
 
 HttpResponse BridgeRoutes::answer(const HttpRequest& request) {
-  if (!host_allowed(request)) return text_response(403, "forbidden host");
-  if (request.path == "/ipc") {
-    if (request.method != "POST") return text_response(405, "method not allowed");
-    if (!token_ok(request.header("X-Zelvora-Token"))) return text_response(401, "missing or wrong token");
-    return ipc(request);
-  }
-  if (request.path == "/events") return text_response(401, "missing or wrong token");
-  if (request.path == "/test/emit" && options_.test_hooks) {
-    if (request.method != "POST") return text_response(405, "method not allowed");
-    if (!token_ok(request.header("X-Zelvora-Token"))) return text_response(401, "missing or wrong token");
-    return test_emit(request);
-  }
-  if (request.method != "GET" && request.method != "HEAD") return text_response(405, "method not allowed");
+  if (request.path == "/test/emit" && options_.test_hooks) return test_emit(request);
   return page_file(request);
 }
 
-HttpResponse BridgeRoutes::ipc(const HttpRequest& request) {
+HttpResponse BridgeRoutes::ipc(const HttpRequest& request, Connection& connection, std::stop_token stop) {
   auto call = parse_page_call(request.body);
-  if (!call) return text_response(400, "expected {\"cmd\": NAME, \"args\": {...}}");
+  if (!call) return text_response(400, call.error());
   Caller caller;
   if (auto page = request.header("X-Zelvora-Page")) caller.page_id = std::string(*page);
+  std::stop_source gone;
+  caller.gone = gone.get_token();
 
-  std::promise<Result<Json>> done;
-  auto answer = done.get_future();
-  shell_.workers().submit([&] { done.set_value(shell_.call(caller, call->name, call->args)); });
+  auto done = std::make_shared<std::promise<Result<Json>>>();
+  auto answer = done->get_future();
+  shell_.submit(std::move(caller), std::move(call->name), std::move(call->args),
+                [done](Result<Json> result) { done->set_value(std::move(result)); });
+  // While the call runs, a peer that leaves (a reload, a closed tab) or a server that stops makes
+  // the caller gone, so a long statement can end early.
+  while (answer.wait_for(kGoneCheck) != std::future_status::ready) {
+    if (!gone.stop_requested() && (stop.stop_requested() || connection.peer_closed(0))) {
+      gone.request_stop();
+    }
+  }
   Result<Json> result = answer.get();
-  if (result) return json_response(Json{{"ok", true}, {"value", std::move(*result)}});
-  return json_response(Json{{"ok", false}, {"error", result.error()}});
+  Json reply = Json::object();
+  reply["ok"] = result.ok();
+  if (result) {
+    reply["value"] = std::move(*result);
+  } else {
+    reply["error"] = result.error();
+  }
+  return json_response(reply);
 }
 
 HttpResponse BridgeRoutes::test_emit(const HttpRequest& request) {
-  Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string()) {
+  Result<Json> parsed = parse_page_json(request.body);
+  if (!parsed) return text_response(400, parsed.error());
+  Json& body = *parsed;
+  if (!body.is_object() || !body.contains("event") || !body["event"].is_string()) {
     return text_response(400, "expected {\"event\": NAME, \"payload\": ...}");
   }
   shell_.app().emit(body["event"].get<std::string>(), body.value("payload", Json(nullptr)));
@@ -128,6 +157,15 @@ HttpResponse BridgeRoutes::page_file(const HttpRequest& request) const {
 
 bool BridgeRoutes::stream_events(const HttpRequest& request, Connection& connection,
                                  std::stop_token stop) {
+  if (++streams_ > kMaxStreams) {
+    --streams_;
+    send(connection, text_response(503, "too many event streams"), false);
+    return false;
+  }
+  struct Release {
+    std::atomic<std::size_t>& count;
+    ~Release() { --count; }
+  } release{streams_};
   auto queue = std::make_shared<StreamQueue>();
   EventPlugin& events = shell_.events();
   std::string page_id = request.query_param("page").value_or("");
@@ -144,6 +182,7 @@ bool BridgeRoutes::stream_events(const HttpRequest& request, Connection& connect
   }
   bool open = connection.send(
       "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+      "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
       "Connection: keep-alive\r\n\r\n: open\n\n");
   int idle = 0;
   while (open && !stop.stop_requested()) {

@@ -7,10 +7,15 @@
 //                  subscriptions; without a page id the stream sees every event once)
 //   POST /test/emit {"event", "payload"}: a native emit, only when test hooks are on.
 // Every request must carry Host 127.0.0.1:PORT (403 otherwise); bridge requests need the token
-// (401 otherwise). Calls run on the Shell's worker pool.
+// (401 otherwise); only the bridge's POST routes take a body. These are checked on the head,
+// before a byte of the body is read. Every answer forbids framing by another page (which would
+// run with this page's token). Calls run on the Shell's lanes; a call whose connection closes
+// before its answer is told its caller is gone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -31,22 +36,29 @@ class BridgeRoutes {
  public:
   BridgeRoutes(Shell& shell, std::span<const EmbeddedAsset> assets, BridgeOptions options);
 
-  // The server's request handler.
+  // The server's screen: the refusal of a request, decided on its head.
+  std::optional<HttpResponse> screen(const HttpRequest& head) const;
+  // The server's request handler, for a request the screen let in.
   bool handle(const HttpRequest& request, Connection& connection, std::stop_token stop);
+
+  // Event streams open at once; a page holds one, so this leaves room for many pages.
+  static constexpr std::size_t kMaxStreams = 16;
 
  private:
   HttpResponse answer(const HttpRequest& request);
-  HttpResponse ipc(const HttpRequest& request);
+  HttpResponse ipc(const HttpRequest& request, Connection& connection, std::stop_token stop);
   HttpResponse test_emit(const HttpRequest& request);
   HttpResponse page_file(const HttpRequest& request) const;
   bool stream_events(const HttpRequest& request, Connection& connection, std::stop_token stop);
   bool host_allowed(const HttpRequest& request) const;
   bool token_ok(std::optional<std::string_view> given) const;
+  bool send(Connection& connection, HttpResponse response, bool keep_alive) const;
 
   Shell& shell_;
   std::span<const EmbeddedAsset> assets_;
   BridgeOptions options_;
   std::string page_script_;
+  std::atomic<std::size_t> streams_{0};
 };
 
 // `html` with `<script>script</script>` as the first element of its head.

@@ -72,8 +72,10 @@ std::string_view status_text(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Content Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Unknown";
   }
 }
@@ -85,7 +87,7 @@ HttpResponse text_response(int status, std::string text) {
   return response;
 }
 
-std::string serialize_response(const HttpResponse& response, bool keep_alive) {
+std::string response_head(const HttpResponse& response, bool keep_alive) {
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
                     std::string(status_text(response.status)) + "\r\n";
   out += "Content-Type: " + response.content_type + "\r\n";
@@ -94,12 +96,43 @@ std::string serialize_response(const HttpResponse& response, bool keep_alive) {
   out += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   for (const auto& [key, value] : response.headers) out += key + ": " + value + "\r\n";
   out += "\r\n";
+  return out;
+}
+
+std::string serialize_response(const HttpResponse& response, bool keep_alive) {
+  std::string out = response_head(response, keep_alive);
   if (!response.head_only) out += response.body;
   return out;
 }
 
 RequestReader::State RequestReader::next(HttpRequest& out) {
+  if (!in_body_) {
+    State state = read_head(out);
+    if (state != State::head) return state;
+    in_body_ = true;
+    return State::head;
+  }
+  if (buffer_.size() < out.body_size) return State::incomplete;
+  if (buffer_.size() == out.body_size) {
+    out.body = std::move(buffer_);
+    buffer_.clear();
+  } else {
+    out.body = buffer_.substr(0, out.body_size);
+    buffer_.erase(0, out.body_size);
+  }
+  in_body_ = false;
+  return State::complete;
+}
+
+RequestReader::State RequestReader::read_head(HttpRequest& out) {
   auto end = buffer_.find("\r\n\r\n");
+  std::string_view seen(buffer_.data(), end == std::string::npos ? buffer_.size() : end + 2);
+  // Only CR LF ends a line: a bare LF or CR would otherwise leave the head unfinished forever
+  // (and lets two readers of one request disagree on where it ends).
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] == '\n' && (i == 0 || seen[i - 1] != '\r')) return State::bad;
+    if (seen[i] == '\r' && i + 1 < seen.size() && seen[i + 1] != '\n') return State::bad;
+  }
   if (end == std::string::npos) {
     return buffer_.size() > kMaxHeaderBytes ? State::bad : State::incomplete;
   }
@@ -109,8 +142,8 @@ RequestReader::State RequestReader::next(HttpRequest& out) {
   auto line_end = head.find("\r\n");
   bool http10 = false;
   if (!parse_request_line(head.substr(0, line_end), request, http10)) return State::bad;
-  std::size_t body_size = 0;
   std::string_view rest = line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
+  bool has_length = false;
   while (!rest.empty()) {
     auto next_line = rest.find("\r\n");
     std::string_view line = rest.substr(0, next_line);
@@ -121,21 +154,23 @@ RequestReader::State RequestReader::next(HttpRequest& out) {
     std::string value(trimmed(line.substr(colon + 1)));
     if (same_name(name, "Transfer-Encoding")) return State::bad;  // no chunked uploads here
     if (same_name(name, "Content-Length")) {
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), body_size);
-      if (ec != std::errc() || ptr != value.data() + value.size() || body_size > kMaxBodyBytes) {
+      std::size_t size = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+      if (ec != std::errc() || ptr != value.data() + value.size() || size > kMaxBodyBytes ||
+          (has_length && size != request.body_size)) {
         return State::bad;
       }
+      has_length = true;
+      request.body_size = size;
     }
     request.headers.emplace_back(std::move(name), std::move(value));
   }
-  if (buffer_.size() - (end + 4) < body_size) return State::incomplete;
-  request.body = buffer_.substr(end + 4, body_size);
-  buffer_.erase(0, end + 4 + body_size);
+  buffer_.erase(0, end + 4);
   auto connection = request.header("Connection");
   request.keep_alive = connection ? !same_name(*connection, "close") : !http10;
   if (http10 && connection && same_name(*connection, "keep-alive")) request.keep_alive = true;
   out = std::move(request);
-  return State::complete;
+  return State::head;
 }
 
 }  // namespace zelvora::shell::loopback

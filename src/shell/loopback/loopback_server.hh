@@ -1,75 +1,87 @@
-// A small HTTP/1.1 server on 127.0.0.1 only: one thread accepts, one thread per connection reads
-// its requests in order and hands each to the request handler, which writes the answer (and may
-// keep the connection for a stream until the peer leaves or the server stops).
+// A small HTTP/1.1 server on 127.0.0.1 only. One thread (the reactor) accepts and reads every
+// connection without blocking, so an idle or slow connection costs a descriptor and a small
+// buffer, never a thread. A request whose head is in goes to the screen, which may refuse it
+// before its body is read; a whole request goes to a worker, which runs the request handler
+// (the handler writes the answer, and may keep the connection for a stream until the peer leaves
+// or the server stops) and then hands the connection back to the reactor.
 //
-// Threads: the handler runs on the connection threads, several at once. The destructor stops
-// accepting, ends every connection (streams see their stop token) and joins all threads.
+// Limits (see Limits): connections held at once (beyond it the oldest one that is not being
+// answered makes room), requests answered at once (beyond it whole requests wait their turn),
+// and time-outs for a request's head, silence inside a body, an idle kept-alive connection and a
+// stalled answer. A connection that ends is closed at once.
+//
+// Threads: the screen runs on the reactor and must not block; the handler runs on the workers,
+// several at once. The destructor stops accepting, ends every connection (streams see their stop
+// token) and joins all threads.
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string_view>
-#include <thread>
 
 #include "lib/result.hh"
 #include "shell/loopback/http_message.hh"
-#include "shell/loopback/unique_fd.hh"
 
 namespace zelvora::shell::loopback {
 
 // The peer of one request, for the handler's answer.
 class Connection {
  public:
-  explicit Connection(int fd) : fd_(fd) {}
-  // Writes all of `bytes`; false when the peer is gone.
+  Connection(int fd, std::chrono::milliseconds send_timeout) : fd_(fd), send_timeout_(send_timeout) {}
+  // Writes all of `bytes`; false when the peer is gone or takes nothing for the send time-out.
   bool send(std::string_view bytes);
+  // Writes a whole answer (its head, then its body as it is, without joining the two).
+  bool send(const HttpResponse& response, bool keep_alive);
   // Waits up to `ms` for the peer to close its side; true when it did (or the socket failed).
   bool peer_closed(int ms);
 
  private:
   int fd_;
+  std::chrono::milliseconds send_timeout_;
 };
 
 // Answers one request on `connection`; returns false to end the connection afterwards.
 using RequestHandler =
     std::function<bool(const HttpRequest& request, Connection& connection, std::stop_token stop)>;
 
+// Looks at a request's head (no body yet): nullopt lets it in, an answer refuses it (the answer
+// is sent and the connection ends, its body unread).
+using RequestScreen = std::function<std::optional<HttpResponse>(const HttpRequest& head)>;
+
+struct Limits {
+  std::size_t max_connections = 4096;  // lowered to what the descriptor limit leaves room for
+  std::size_t max_workers = 64;        // requests being answered at once
+  std::chrono::milliseconds head_timeout{10'000};  // a request's head, from its first byte
+  std::chrono::milliseconds body_gap{10'000};      // the longest silence inside a body
+  std::chrono::milliseconds idle_timeout{60'000};  // between requests of one connection
+  std::chrono::milliseconds send_timeout{10'000};  // the longest stall of an answer being written
+};
+
 class LoopbackServer {
  public:
   // Binds 127.0.0.1:`port` (0: a free port the system picks) and listens; nothing is served yet.
-  static Result<std::unique_ptr<LoopbackServer>> listen(std::uint16_t port);
+  static Result<std::unique_ptr<LoopbackServer>> listen(std::uint16_t port, Limits limits = {});
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  // Starts accepting; every request goes to `handler`. Called once.
-  void serve(RequestHandler handler);
+  std::uint16_t port() const;
+  // The connections it holds at most (Limits::max_connections, or fewer when descriptors are
+  // scarce).
+  std::size_t connection_cap() const;
+  // Starts accepting; every request goes through `screen` (when given) to `handler`. Called once.
+  void serve(RequestHandler handler, RequestScreen screen = {});
+
+  struct State;
 
  private:
-  struct Slot {
-    UniqueFd fd;
-    std::atomic<bool> done{false};
-    std::jthread thread;
-  };
-
-  LoopbackServer(UniqueFd listener, std::uint16_t port) : listener_(std::move(listener)), port_(port) {}
-  void accept_loop();
-  void run_connection(Slot& slot, std::stop_token stop);
-  void reap_finished();  // with mutex_ held
-
-  UniqueFd listener_;
-  std::uint16_t port_;
-  RequestHandler handler_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::list<std::unique_ptr<Slot>> slots_;
-  std::jthread acceptor_;
+  explicit LoopbackServer(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace zelvora::shell::loopback

@@ -31,6 +31,7 @@ WindowBridge::WindowBridge(Shell& shell, WebKitWebView* view, WebKitUserContentM
 }
 
 WindowBridge::~WindowBridge() {
+  page_gone_.request_stop();
   life_->alive = false;
   g_signal_handlers_disconnect_by_data(content_, this);
   if (ticket_) shell_.events().detach_page(page_id_, ticket_);
@@ -43,6 +44,9 @@ bool WindowBridge::own_page() const {
 
 void WindowBridge::page_committed() {
   if (ticket_) shell_.events().detach_page(page_id_, ticket_);
+  // The calls of the page that went are answered to nobody.
+  page_gone_.request_stop();
+  page_gone_ = std::stop_source();
   page_id_ = "window-main-" + std::to_string(++pages_);
   ticket_ = shell_.events().attach_page(
       page_id_, [this, life = life_](std::int64_t handler, const Json& event) {
@@ -68,17 +72,16 @@ void WindowBridge::on_call(JSCValue* value, WebKitScriptMessageReply* raw_reply)
   GCharPtr text(jsc_value_to_string(value));
   auto call = parse_page_call(text ? text.get() : "");
   if (!call) {
-    webkit_script_message_reply_return_error_message(reply.get(), "malformed page call");
+    webkit_script_message_reply_return_error_message(reply.get(), call.error().c_str());
     return;
   }
   Caller caller;
   caller.page_id = page_id_;
   caller.own_page = own_page();
+  caller.gone = page_gone_.get_token();
 
-  auto job = [&shell = shell_, caller = std::move(caller), call = std::move(*call),
-              reply = std::shared_ptr<WebKitScriptMessageReply>(std::move(reply)),
-              js = std::shared_ptr<JSCContext>(std::move(js))]() mutable {
-    Result<Json> result = shell.call(caller, call.name, call.args);
+  auto answer = [reply = std::shared_ptr<WebKitScriptMessageReply>(std::move(reply)),
+                 js = std::shared_ptr<JSCContext>(std::move(js))](Result<Json> result) {
     post_to_main_loop([reply, js, result = std::move(result)]() mutable {
       if (result) {
         std::string answer = page_json_text(*result);
@@ -89,7 +92,7 @@ void WindowBridge::on_call(JSCValue* value, WebKitScriptMessageReply* raw_reply)
       }
     });
   };
-  shell_.workers().submit(std::move(job));
+  shell_.submit(std::move(caller), std::move(call->name), std::move(call->args), std::move(answer));
 }
 
 }  // namespace zelvora::shell

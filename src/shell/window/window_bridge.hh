@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "shell/shell.hh"
@@ -23,7 +24,8 @@ class WindowBridge {
   WindowBridge(const WindowBridge&) = delete;
   WindowBridge& operator=(const WindowBridge&) = delete;
 
-  // A new document is in the view: the previous page's subscriptions end.
+  // A new document is in the view: the previous page's subscriptions end, and its calls still
+  // running learn that their caller is gone.
   void page_committed();
 
  private:
@@ -42,6 +44,7 @@ class WindowBridge {
   std::string page_id_;
   std::uint64_t ticket_ = 0;
   std::uint64_t pages_ = 0;
+  std::stop_source page_gone_;
 };
 
 }  // namespace zelvora::shell

@@ -7,6 +7,7 @@
  *   app.url           the printed address ("http://127.0.0.1:PORT/?token=TOKEN")
  *   app.origin        "http://127.0.0.1:PORT"
  *   app.token         the run's bridge token
+ *   app.pid           the program's process id
  *   app.dataDir       the data folder (removed by stop() unless you passed it in)
  *   app.consoleLines  every console line of the page, in order ("log: text")
  *   app.output        the process's standard output and error so far
@@ -36,6 +37,8 @@ export interface StartOptions {
   dataDir?: string
   /** Open a Chromium page on the app (default true). */
   page?: boolean
+  /** A command the binary runs under, with its arguments (for example a limit: ['prlimit', '--nofile=256', '--']). */
+  runUnder?: string[]
 }
 
 export type IpcAnswer = { ok: true; value: unknown } | { ok: false; error: string }
@@ -45,6 +48,7 @@ export interface App {
   url: string
   origin: string
   token: string
+  pid: number
   dataDir: string
   consoleLines: string[]
   readonly output: string
@@ -65,8 +69,9 @@ export const chromiumArgs = [
 ]
 
 /** Starts the binary and resolves with its printed address once it serves. */
-function startBinary(dataDir: string, env: Record<string, string>) {
-  const child = spawn(binaryPath, ['--serve', '--port', '0'], {
+function startBinary(dataDir: string, env: Record<string, string>, runUnder: string[]) {
+  const [program, ...args] = [...runUnder, binaryPath, '--serve', '--port', '0']
+  const child = spawn(program, args, {
     env: {
       ...process.env,
       ASAN_OPTIONS: 'detect_leaks=0',
@@ -121,7 +126,7 @@ async function openPage(browser: Browser, url: string, consoleLines: string[]): 
 export async function startApp(options: StartOptions = {}): Promise<App> {
   const ownDataDir = options.dataDir === undefined
   const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'zelvora-e2e-'))
-  const started = startBinary(dataDir, options.env ?? {})
+  const started = startBinary(dataDir, options.env ?? {}, options.runUnder ?? [])
   let browser: Browser | null = null
   const cleanUp = async () => {
     await browser?.close().catch(() => undefined)
@@ -153,6 +158,7 @@ export async function startApp(options: StartOptions = {}): Promise<App> {
       url,
       origin,
       token,
+      pid: started.child.pid ?? 0,
       dataDir,
       consoleLines,
       get output() {

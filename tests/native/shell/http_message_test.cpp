@@ -14,13 +14,20 @@ TEST(RequestReader, ReadsPipelinedRequestsAcrossChunks) {
       "GET /events?token=a%2Bb+c&page=p1 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nConnection: close\r\n\r\n";
   reader.feed(bytes.substr(0, 40));
   EXPECT_EQ(reader.next(request), RequestReader::State::incomplete);
-  reader.feed(bytes.substr(40));
+  reader.feed(bytes.substr(40, 44));
+  // The head comes first, alone, so it can be judged before the body is kept.
+  ASSERT_EQ(reader.next(request), RequestReader::State::head);
+  EXPECT_EQ(request.body_size, 5u);
+  EXPECT_EQ(request.body, "");
+  EXPECT_EQ(reader.next(request), RequestReader::State::incomplete);
+  reader.feed(bytes.substr(84));
   ASSERT_EQ(reader.next(request), RequestReader::State::complete);
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.path, "/ipc");
   EXPECT_EQ(request.body, "hello");
   EXPECT_EQ(request.header("X-Zelvora-Token").value_or(""), "abc");
   EXPECT_TRUE(request.keep_alive);
+  ASSERT_EQ(reader.next(request), RequestReader::State::head);
   ASSERT_EQ(reader.next(request), RequestReader::State::complete);
   EXPECT_EQ(request.path, "/events");
   EXPECT_EQ(request.query_param("token").value_or(""), "a+b c");
@@ -39,6 +46,12 @@ TEST(RequestReader, RefusesWhatItDoesNotSpeak) {
       "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
       "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",
       "GET / HTTP/1.1\r\nno colon\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+      // Line ends other than CR LF: refused at once instead of waited on.
+      "GET / HTTP/1.1\n",
+      "GET / HTTP/1.1\nHost: x\n\n",
+      "GET / HTTP/1.1\r\nHost: x\n\r\n",
+      "GET / HTTP/1.1\rHost: x\r\n\r\n",
   };
   for (const char* text : bad) {
     RequestReader reader;

@@ -28,7 +28,6 @@ std::unique_ptr<Shell> make_shell() {
     answer.emplace(args.contains("printerName") ? Result<Json>(Json(nullptr)) : Result<Json>(fail("no printer")));
     return true;
   };
-  parts.worker_threads = 1;
   return std::make_unique<Shell>(std::move(parts));
 }
 
@@ -110,7 +109,6 @@ TEST(ShellCore, EventsReachEveryLiveSubscriptionUntilUnlisten) {
 TEST(ShellCore, PageScriptPublishesThePlatformOnce) {
   ShellParts parts;
   parts.plugins.push_back(make_os_plugin());
-  parts.worker_threads = 1;
   Shell shell(std::move(parts));
   const std::string name(os_platform_name());
   for (auto transport : {PageTransport::window, PageTransport::loopback}) {
@@ -120,6 +118,41 @@ TEST(ShellCore, PageScriptPublishesThePlatformOnce) {
     for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) ++count;
     EXPECT_EQ(count, 1u);
   }
+}
+
+}  // namespace
+}  // namespace zelvora::shell
+
+namespace zelvora::shell {
+namespace {
+
+TEST(PageMessages, RefuseNestingNoCallNeedsBeforeReadingIt) {
+  const std::string deep = R"({"cmd":"x","args":{"a":)" + std::string(90'000, '[') + std::string(90'000, ']') + "}}";
+  auto refused = parse_page_call(deep);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the message is nested deeper than 64 levels");
+  // Brackets inside texts are no nesting; 64 levels are still a call.
+  const std::string in_text = R"({"cmd":"x","args":{"q":")" + std::string(1000, '[') + R"("}})";
+  EXPECT_TRUE(parse_page_call(in_text));
+  const std::string at_limit = R"({"cmd":"x","args":)" + std::string(63, '[') + std::string(63, ']') + "}";
+  EXPECT_TRUE(parse_page_call(at_limit));
+  EXPECT_FALSE(parse_page_call(R"({"cmd":"x","args":)" + std::string(64, '[') + std::string(64, ']') + "}"));
+
+  for (const char* bad : {"", "[]", R"({"cmd":1})", R"({"args":{}})"}) {
+    auto call = parse_page_call(bad);
+    ASSERT_FALSE(call) << bad;
+  }
+  EXPECT_EQ(parse_page_call("{").error(), "the message is not JSON");
+  EXPECT_EQ(parse_page_call(R"({"cmd":"x","args":null})")->args, Json::object());
+}
+
+TEST(PageMessages, WriteBinaryValuesAsByteArrays) {
+  Json row = Json::object();
+  row["picture"] = Json::binary({0, 9, 10, 99, 100, 255});
+  row["empty"] = Json::binary({});
+  row["name"] = "\xff\xfe شاي";
+  EXPECT_EQ(page_json_text(Json::array({row, 1.5, nullptr, true})),
+            R"([{"picture":[0,9,10,99,100,255],"empty":[],"name":"�� شاي"},1.5,null,true])");
 }
 
 }  // namespace

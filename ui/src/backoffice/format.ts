@@ -1,7 +1,6 @@
 // How the back-office pages write money and dates: money with exactly 2 decimals, dates through
-// the program's one date formatter. A plain year-month-day text (an expense or invoice date) is
-// a calendar day, not a moment: it is shown as that day wherever the clock runs.
-import { formatDateTime } from '../frame/i18n/dates'
+// the program's one date formatter (a plain year-month-day text stays that calendar day).
+import { formatDateTime, formatDay } from '../frame/i18n/dates'
 import { finiteOr, roundMoney } from '../data/values'
 
 /** Money with 2 decimals; a value that rounds to zero shows as 0.00, never -0.00. */
@@ -11,18 +10,15 @@ export function moneyText(value: unknown): string {
 }
 
 const PLAIN_DATE = /^\d{4}-\d{2}-\d{2}$/
-const DATE_ONLY: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'numeric', day: 'numeric' }
+const isEmpty = (value: unknown) => value === null || value === undefined || value === ''
 
 /** A date (a plain day or a timestamp) as a local date, '—' when empty. */
 export function dateText(value: unknown, language: string): string {
-  if (value === null || value === undefined || value === '') return '—'
-  const plain = typeof value === 'string' && PLAIN_DATE.test(value)
-  return formatDateTime(value, language, plain ? { ...DATE_ONLY, timeZone: 'UTC' } : DATE_ONLY)
+  return isEmpty(value) ? '—' : formatDay(value, language)
 }
 
 /** A moment as local date and time, '—' when empty; a plain day shows as its date. */
 export function dateTimeText(value: unknown, language: string): string {
-  if (typeof value === 'string' && PLAIN_DATE.test(value)) return dateText(value, language)
-  if (value === null || value === undefined || value === '') return '—'
-  return formatDateTime(value, language)
+  if (isEmpty(value)) return '—'
+  return typeof value === 'string' && PLAIN_DATE.test(value) ? formatDay(value, language) : formatDateTime(value, language)
 }

@@ -1,0 +1,244 @@
+// The loopback server under callers that do not play by the rules: connections that never send
+// a whole request, bodies without a token, thousands of idle connections. A real server on a
+// real port with the bridge's own routes; the time-outs are shortened so the tests stay quick.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/loopback/bridge_routes.hh"
+#include "shell/loopback/loopback_server.hh"
+#include "shell/loopback/unique_fd.hh"
+
+namespace zelvora::shell::loopback {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  ::closedir(dir);
+  return count;
+}
+
+std::size_t thread_count() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+  }
+  return 0;
+}
+
+struct LoopbackServerTest : ::testing::Test {
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<LoopbackServer> server;
+  std::unique_ptr<BridgeRoutes> routes;
+
+  void start(Limits limits = {}) {
+    ShellParts parts;
+    parts.handler = [](std::string_view name, const Json&, CommandContext&,
+                       std::optional<Result<Json>>& answer) {
+      if (name != "ping") return false;
+      answer.emplace(Json("pong"));
+      return true;
+    };
+    shell = std::make_unique<Shell>(std::move(parts));
+    auto listening = LoopbackServer::listen(0, limits);
+    ASSERT_TRUE(listening) << listening.error();
+    server = std::move(*listening);
+    routes = std::make_unique<BridgeRoutes>(*shell, std::span<const EmbeddedAsset>{},
+                                            BridgeOptions{kToken, server->port(), false});
+    server->serve(
+        [this](const HttpRequest& request, Connection& connection, std::stop_token stop) {
+          return routes->handle(request, connection, stop);
+        },
+        [this](const HttpRequest& head) { return routes->screen(head); });
+  }
+  void TearDown() override {
+    server.reset();
+    routes.reset();
+    shell.reset();
+  }
+
+  UniqueFd connect_client() const {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
+    return fd;
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
+
+  std::string ping_request(bool close = true) const {
+    const std::string body = R"({"cmd":"ping","args":{}})";
+    return "POST /ipc HTTP/1.1\r\nHost: " + host() + "\r\nX-Zelvora-Token: " + kToken +
+           "\r\nContent-Length: " + std::to_string(body.size()) +
+           (close ? "\r\nConnection: close" : "") + "\r\n\r\n" + body;
+  }
+};
+
+void send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// What the server sends until it closes the connection or `limit` passes.
+std::string read_answer(int fd, std::chrono::milliseconds limit = 5s) {
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return text + "<no end>";
+    pollfd item{fd, POLLIN, 0};
+    if (::poll(&item, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+TEST_F(LoopbackServerTest, RefusesOnTheHeadWithoutWaitingForTheBody) {
+  start();
+  struct Case {
+    std::string head;
+    const char* status;
+  };
+  const std::string big = "\r\nContent-Length: 60000000\r\n\r\n";
+  for (const Case& c : {
+           Case{"POST /ipc HTTP/1.1\r\nHost: " + host() + big, "HTTP/1.1 401 Unauthorized"},
+           Case{"POST /ipc HTTP/1.1\r\nHost: " + host() + "\r\nX-Zelvora-Token: wrong" + big,
+                "HTTP/1.1 401 Unauthorized"},
+           Case{"POST /ipc HTTP/1.1\r\nHost: evil.example\r\nX-Zelvora-Token: " + std::string(kToken) + big,
+                "HTTP/1.1 403 Forbidden"},
+           Case{"PUT /index.html HTTP/1.1\r\nHost: " + host() + big, "HTTP/1.1 405 Method Not Allowed"},
+           Case{"GET / HTTP/1.1\r\nHost: " + host() + big, "HTTP/1.1 400 Bad Request"},
+       }) {
+    UniqueFd client = connect_client();
+    send_all(client.get(), c.head);  // and not one byte of the 60 MB
+    EXPECT_EQ(status_line(read_answer(client.get())), c.status) << c.head;
+  }
+}
+
+TEST_F(LoopbackServerTest, EndsRequestsThatNeverFinishTheirHead) {
+  Limits limits;
+  limits.head_timeout = 300ms;
+  limits.body_gap = 300ms;
+  start(limits);
+  struct Case {
+    std::string bytes;
+    const char* status;  // "" when the connection just ends
+  };
+  for (const Case& c : {
+           Case{"GET / HTTP/1.1\nHost: " + host() + "\n\n", "HTTP/1.1 400 Bad Request"},
+           Case{"GET / HTTP/1.1\r\nHost: " + host(), "HTTP/1.1 408 Request Timeout"},
+           Case{"POST /ipc HTTP/1.1\r\nHost: " + host() + "\r\nX-Zelvora-Token: " + kToken +
+                    "\r\nContent-Length: 100\r\n\r\n{\"cmd\"",
+                "HTTP/1.1 408 Request Timeout"},
+           Case{"", ""},
+       }) {
+    UniqueFd client = connect_client();
+    send_all(client.get(), c.bytes);
+    EXPECT_EQ(status_line(read_answer(client.get())), c.status) << c.bytes;
+  }
+}
+
+TEST_F(LoopbackServerTest, ClosesEachDescriptorWhenItsConnectionEnds) {
+  start();
+  UniqueFd first = connect_client();
+  send_all(first.get(), ping_request());
+  ASSERT_NE(read_answer(first.get()).find("pong"), std::string::npos);
+  first.reset();
+  std::this_thread::sleep_for(100ms);
+  const std::size_t before = open_descriptors();
+  {
+    std::vector<UniqueFd> clients;
+    for (int i = 0; i < 50; ++i) clients.push_back(connect_client());
+    for (auto& client : clients) send_all(client.get(), ping_request(false));
+    for (auto& client : clients) ::shutdown(client.get(), SHUT_WR);
+    for (auto& client : clients) read_answer(client.get());
+  }
+  // No new connection comes: the ended ones must not wait for one to be closed.
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (open_descriptors() > before && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(LoopbackServerTest, AnswersWhileTwoThousandIdleConnectionsAreOpen) {
+  start();
+  ASSERT_GE(server->connection_cap(), 2000u) << "the test needs a descriptor limit above 4,300";
+  const std::size_t threads_before = thread_count();
+  std::vector<UniqueFd> idle;
+  for (int i = 0; i < 2000; ++i) {
+    idle.push_back(connect_client());
+    ASSERT_TRUE(idle.back()) << i;
+  }
+  std::this_thread::sleep_for(200ms);
+  UniqueFd client = connect_client();
+  send_all(client.get(), ping_request());
+  const std::string answer = read_answer(client.get());
+  EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
+  EXPECT_NE(answer.find(R"({"ok":true,"value":"pong"})"), std::string::npos);
+  // Idle connections cost no thread.
+  EXPECT_LT(thread_count(), threads_before + 20);
+  // And they are all still held.
+  for (auto& fd : idle) {
+    pollfd item{fd.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&item, 1, 0), 0);
+  }
+}
+
+TEST_F(LoopbackServerTest, TheOldestIdleConnectionMakesRoomAtTheCap) {
+  Limits limits;
+  limits.max_connections = 16;
+  start(limits);
+  ASSERT_EQ(server->connection_cap(), 16u);
+  std::vector<UniqueFd> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(connect_client());
+    std::this_thread::sleep_for(2ms);  // one at a time, so their age is their order
+  }
+  UniqueFd client = connect_client();
+  send_all(client.get(), ping_request());
+  EXPECT_NE(read_answer(client.get()).find("pong"), std::string::npos);
+  EXPECT_EQ(read_answer(idle.front().get(), 1s), "") << "the oldest was closed";
+  pollfd newest{idle.back().get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&newest, 1, 0), 0) << "the newest is still held";
+}
+
+TEST_F(LoopbackServerTest, ForbidsFramingOnEveryAnswer) {
+  start();
+  for (const std::string& request :
+       {ping_request(), "GET /missing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"}) {
+    UniqueFd client = connect_client();
+    send_all(client.get(), request);
+    const std::string answer = read_answer(client.get());
+    EXPECT_NE(answer.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zelvora::shell::loopback
