@@ -137,15 +137,19 @@ class Package : public testing::Test {
     build_ = run(command);
     std::string last_line = trimmed(build_.output);
     last_line = last_line.substr(last_line.find_last_of('\n') + 1);
-    if (build_.status == 0) deb_ = last_line;
-    if (!deb_.empty() && run("dpkg-deb -x " + quote(deb_) + " " + quote(contents())).status != 0)
-      deb_.clear();
+    if (build_.status != 0) return;
+    Outcome extract = run("dpkg-deb -x " + quote(last_line) + " " + quote(contents()));
+    if (extract.status == 0) {
+      deb_ = last_line;
+    } else {
+      build_.output += "\ndpkg-deb could not unpack " + last_line + ":\n" + extract.output;
+    }
   }
   static void TearDownTestSuite() { work_.reset(); }
 
   void SetUp() override {
     if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
-    ASSERT_FALSE(deb_.empty()) << "scripts/package.sh failed:\n" << build_.output;
+    ASSERT_FALSE(deb_.empty()) << "no package to check: scripts/package.sh said\n" << build_.output;
   }
 
   static fs::path contents() { return work_->path() / "contents"; }
