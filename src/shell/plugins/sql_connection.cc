@@ -1,7 +1,9 @@
 // The SQL plugin's one SQLite file: the connection, statement binding and row conversion.
 #include "shell/plugins/sql_connection.hh"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <climits>
 #include <limits>
@@ -180,19 +182,102 @@ Result<Json> execute_on(sqlite3* db, const SqlStatement& statement) {
               {"lastInsertId", wrote ? Json(sqlite3_last_insert_rowid(db)) : Json(nullptr)}};
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How often (in virtual machine steps) a running statement looks whether it must stop.
+constexpr int kStopCheckSteps = 1000;
+constexpr auto kLockWaitSlice = std::chrono::milliseconds(50);
+
+enum class StopReason { none, time, gone };
+
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
 }  // namespace
 
 struct SqlConnection::Handle {
   DatabasePtr db;
+  std::chrono::milliseconds time_limit{};
+  // The call being run (set under the connection's lock).
+  bool armed = false;
+  Clock::time_point deadline;
+  std::stop_token gone;
+  StopReason stopped = StopReason::none;
+};
+
+namespace {
+
+int stop_check(void* data) {
+  auto* handle = static_cast<SqlConnection::Handle*>(data);
+  if (!handle->armed) return 0;
+  if (handle->gone.stop_requested()) {
+    handle->stopped = StopReason::gone;
+    return 1;
+  }
+  if (Clock::now() >= handle->deadline) {
+    handle->stopped = StopReason::time;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+class SqlConnection::Turn {
+ public:
+  Turn(SqlConnection& connection, std::stop_token gone) : connection_(connection) {
+    while (!gone.stop_requested()) {
+      if (!connection.mutex_.try_lock_for(kLockWaitSlice)) continue;
+      Handle& handle = *connection.handle_;
+      handle.gone = std::move(gone);
+      handle.deadline = Clock::now() + handle.time_limit;
+      handle.stopped = StopReason::none;
+      handle.armed = true;
+      locked_ = true;
+      return;
+    }
+  }
+  ~Turn() {
+    if (!locked_) return;
+    disarm();
+    connection_.handle_->gone = {};
+    connection_.mutex_.unlock();
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+  bool has_lock() const { return locked_; }
+  sqlite3* db() const { return connection_.handle_->db.get(); }
+  // Our own statements (commit, rollback) run to their end.
+  void disarm() { connection_.handle_->armed = false; }
+  // `result`, with the reason of a stop in place of SQLite's "interrupted".
+  Result<Json> finish(Result<Json> result) const {
+    const Handle& handle = *connection_.handle_;
+    if (result || handle.stopped == StopReason::none) return result;
+    if (handle.stopped == StopReason::gone) return fail("the statement was stopped: its caller is gone");
+    return fail("the statement was stopped: it ran longer than " + limit_text(handle.time_limit));
+  }
+
+ private:
+  SqlConnection& connection_;
+  bool locked_ = false;
 };
 
 SqlConnection::SqlConnection(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 SqlConnection::~SqlConnection() = default;
 
-Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem::path& path) {
+Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem::path& path,
+                                                           std::chrono::milliseconds time_limit) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
+  if (!existed) {
+    // SQLite would create it readable by everyone; its log files take the file's own mode.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(
       path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
@@ -211,28 +296,34 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   }
   auto handle = std::make_unique<Handle>();
   handle->db = std::move(db);
+  handle->time_limit = time_limit;
+  sqlite3_progress_handler(handle->db.get(), kStopCheckSteps, stop_check, handle.get());
   return std::make_shared<SqlConnection>(std::move(handle));
 }
 
-Result<Json> SqlConnection::execute(const SqlStatement& statement) {
-  std::lock_guard lock(mutex_);
-  return execute_on(handle_->db.get(), statement);
+Result<Json> SqlConnection::execute(const SqlStatement& statement, std::stop_token gone) {
+  Turn turn(*this, std::move(gone));
+  if (!turn.has_lock()) return fail("the caller is gone");
+  return turn.finish(execute_on(turn.db(), statement));
 }
 
-Result<Json> SqlConnection::select(const SqlStatement& statement) {
-  std::lock_guard lock(mutex_);
-  sqlite3* db = handle_->db.get();
+Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_token gone) {
+  Turn turn(*this, std::move(gone));
+  if (!turn.has_lock()) return fail("the caller is gone");
+  sqlite3* db = turn.db();
   auto prepared = prepare_bound(db, statement);
   if (!prepared) return fail(prepared.error());
   Json rows = Json::array();
   auto done = step_to_end(db, prepared->get(), &rows);
-  if (!done) return fail(done.error());
+  if (!done) return turn.finish(fail(done.error()));
   return rows;
 }
 
-Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements) {
-  std::lock_guard lock(mutex_);
-  sqlite3* db = handle_->db.get();
+Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,
+                                  std::stop_token gone) {
+  Turn turn(*this, std::move(gone));
+  if (!turn.has_lock()) return fail("the caller is gone");
+  sqlite3* db = turn.db();
   Json results = Json::array();
   if (statements.empty()) return results;
   // IMMEDIATE takes the write lock up front (waiting up to the busy timeout), so the batch cannot
@@ -242,12 +333,14 @@ Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements) {
   for (const auto& statement : statements) {
     auto result = execute_on(db, statement);
     if (!result) {
-      std::string first_error = result.error();
+      Result<Json> first_error = turn.finish(fail(result.error()));
+      turn.disarm();
       if (!sqlite3_get_autocommit(db)) (void)run_fixed(db, "ROLLBACK");
-      return fail(std::move(first_error));
+      return first_error;
     }
     results.push_back(std::move(*result));
   }
+  turn.disarm();
   auto committed = run_fixed(db, "COMMIT");
   if (!committed) {
     std::string error = committed.error();

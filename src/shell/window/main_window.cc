@@ -94,7 +94,13 @@ GObjectPtr<WebKitWebContext> web_context(const std::filesystem::path& data_dir, 
 Result<Unit> run_main_window(Shell& shell, const AppContext& context,
                              const std::function<Result<Unit>()>& started) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The desktop entry is named after the identifier and gives it as StartupWMClass: the window's
+  // WM_CLASS (X11) and app id (Wayland) must say the same for the desktop to show its icon.
+  std::string identifier(context.identity.identifier);
+  g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // GTK's start-up sets the class to the name with a capital first letter: set it afterwards.
+  gdk_set_program_class(identifier.c_str());
 
   SchemeSource source{context.assets};
   auto web = web_context(shell.app().data_dir, source);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace zelvora::shell {
 namespace {
@@ -24,7 +26,7 @@ struct SqlPluginTest : ::testing::Test {
           ("zelvora-sql-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    sql = make_sql_plugin(AppHandle{dir / "data", {}});
+    sql = make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::milliseconds(300)});
   }
   void TearDown() override {
     sql.reset();
@@ -216,6 +218,45 @@ TEST_F(SqlPluginTest, QueriesAfterCloseFailUntilLoadedAgain) {
   EXPECT_EQ(batch(Json::array()), std::string("!database is closed: ") + kDb);
   ASSERT_EQ(call("load", {{"db", kDb}}), kDb);
   EXPECT_EQ(select("SELECT name FROM products"), Json::parse(R"([{"name":"tea"}])"));
+}
+
+// Counts for ever: only a stop ends it.
+constexpr const char* kEndless =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+TEST_F(SqlPluginTest, StopsWhatRunsPastTheTimeLimit) {
+  load_with_items();
+  EXPECT_EQ(select(kEndless), "!the statement was stopped: it ran longer than 300 ms");
+  EXPECT_EQ(execute(std::string("INSERT INTO products (name) ") + kEndless),
+            "!the statement was stopped: it ran longer than 300 ms");
+  // A batch shares one limit; what it wrote before the stop is rolled back.
+  EXPECT_EQ(batch(Json::array({{{"query", "INSERT INTO products (name) VALUES ('tea')"}},
+                               {{"query", std::string("INSERT INTO products (name) ") + kEndless}}})),
+            "!the statement was stopped: it ran longer than 300 ms");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(SqlPluginTest, StopsWhatRunsAndSkipsWhatWaitsOnceTheCallerIsGone) {
+  sql = make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::minutes(5)});
+  load_with_items();
+  std::stop_source first_gone, second_gone;
+  auto run_as = [this](std::stop_source& gone, std::string query) {
+    return std::async(std::launch::async, [this, &gone, query] {
+      Caller who;
+      who.gone = gone.get_token();
+      auto answer = sql->call("execute", {{"db", kDb}, {"query", query}, {"values", Json::array()}}, who);
+      return answer->ok() ? answer->value().dump() : answer->error();
+    });
+  };
+  auto endless = run_as(first_gone, std::string("INSERT INTO products (name) ") + kEndless);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto waiting = run_as(second_gone, "INSERT INTO products (name) VALUES ('never')");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  second_gone.request_stop();
+  EXPECT_EQ(waiting.get(), "the caller is gone");
+  first_gone.request_stop();
+  EXPECT_EQ(endless.get(), "the statement was stopped: its caller is gone");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
 }
 
 }  // namespace
