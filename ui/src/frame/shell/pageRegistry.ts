@@ -165,10 +165,10 @@ export const PAGES: readonly PageEntry[] = [
     key: 'projects',
     // The list, the form (create and edit) and the details share one page key.
     routes: [
-      route('/projects', 'projects'),
-      route('/projects/create', 'projects.create'),
-      route('/projects/:id', 'projects.show'),
-      route('/projects/:id/edit', 'projects.edit'),
+      { ...route('/projects', 'projects'), page: () => import('../../projects/pages/Projects.vue') },
+      { ...route('/projects/create', 'projects.create'), page: () => import('../../projects/pages/ProjectForm.vue') },
+      { ...route('/projects/:id', 'projects.show'), page: () => import('../../projects/pages/ProjectDetails.vue') },
+      { ...route('/projects/:id/edit', 'projects.edit'), page: () => import('../../projects/pages/ProjectForm.vue') },
     ],
     adminOnly: true,
     nav: { group: 'main', icon: Building2, fixedLabel: { ar: 'المشاريع', en: 'Projects' } },

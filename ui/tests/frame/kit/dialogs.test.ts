@@ -72,6 +72,16 @@ describe('page dialog', () => {
     expect(document.activeElement).toBe(opener)
   })
 
+  it('follows the language unless it is given its own direction', async () => {
+    appI18n.global.locale.value = 'en'
+    try {
+      expect(open().find('.z-dialog-backdrop').attributes('dir')).toBe('ltr')
+      expect(open({ dir: 'rtl' }).find('.z-dialog-backdrop').attributes('dir')).toBe('rtl')
+    } finally {
+      appI18n.global.locale.value = 'ar'
+    }
+  })
+
   it('names itself by its title for assistive tools', () => {
     const w = open({ role: 'alertdialog' })
     const box = w.find('.z-dialog')
