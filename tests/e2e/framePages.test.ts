@@ -1,5 +1,6 @@
 // The frame's own pages and dialogs in the real program, in Arabic and English, at the size a
 // cashier's screen has: pictures under build/screenshots/ for a person to look at.
+import { createServer } from 'node:net'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { startApp, type App } from './support/app'
@@ -8,8 +9,18 @@ import { screenshot, screenshotBothLanguages } from './support/screenshots'
 let app: App
 let page: Page
 
+// A loopback port nobody listens on: the maker's web API is unreachable, as without a network.
+function closedPort(): Promise<number> {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as { port: number }
+      server.close(() => resolve(port))
+    })
+  })
+}
+
 beforeAll(async () => {
-  app = await startApp()
+  app = await startApp({ env: { ZELVORA_SERVER_API_BASE: `http://127.0.0.1:${await closedPort()}/api` } })
   page = app.page
   await page.setViewportSize({ width: 1024, height: 768 })
 })
@@ -79,6 +90,24 @@ describe('frame pages', () => {
     })
     expect(between).toBe(true)
     await screenshot(page, 'page-settings-saved-ar')
+  })
+
+  it('writes the connectivity notice in its own direction on an English page', async () => {
+    const identity = ['business_name', 'tax_number', 'commercial_registration', 'business_address', 'building_number',
+      'plot_identification', 'district', 'city', 'postal_code']
+    for (const field of identity) await page.fill(`[name="zatca_${field}"]`, '1234')
+    await page.fill('[name="zatca_otp"]', '123456')
+    await page.click('[data-test="zatca-register"]')
+    await page.waitForSelector('[data-test="connectivity-notice"]')
+    await page.click('[data-test="language-switch"] [lang="en"]')
+    await page.waitForFunction(() => document.documentElement.lang === 'en')
+    const line = '[data-test="connectivity-notice"] .shell-notice-text > span'
+    expect(await page.textContent(line)).toBe('تسجيل جهاز ZATCA يحتاج إلى اتصال بالإنترنت.')
+    expect(await page.$eval(line, (el) => getComputedStyle(el).direction)).toBe('rtl')
+    await page.evaluate(() => window.scrollTo(0, 0))
+    await screenshot(page, 'notice-connectivity-en')
+    await page.click('[data-test="language-switch"] [lang="ar"]')
+    await page.click('[data-test="connectivity-notice"] button')
   })
 
   it('backup page with one backup in the history', async () => {
