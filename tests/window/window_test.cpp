@@ -131,7 +131,7 @@ TEST(Window, ConsoleLinesShowObjectsAsText) {
     EXPECT_NE(program.output().find(line), std::string::npos) << line << "\n" << program.output();
   }
   EXPECT_EQ(program.output().find("[object Object]"), std::string::npos) << program.output();
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
@@ -142,7 +142,7 @@ TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
   const Json received = Json::parse(seen[0]);
   EXPECT_EQ(received["same"], true) << received.dump(2);
   EXPECT_EQ(received["ran"], nullptr) << "an event text ran as script";
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 // The ink of a screen area: the pixels that are not (nearly) white, and the box around them.
@@ -233,7 +233,7 @@ TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
     EXPECT_NEAR(field.pixels, label.pixels, label.pixels * 0.03)
         << what << " " << field << ", label " << label;
   }
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 std::string file_text(const std::string& path) {
@@ -269,7 +269,7 @@ TEST(Window, ArabicDatesAreGregorianWithArabicDigits) {
     EXPECT_EQ(text.find("هـ"), std::string::npos)
         << key << ": " << text << " (plain ar-SA: " << seen["plain"] << ")";
   }
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 // Left-to-right screen order of the dialog's button labels, as the self-test described them.
@@ -348,7 +348,7 @@ TEST(Window, ConfirmAndAlertAreTheShellsOwnDialogInThePagesLanguage) {
     ASSERT_TRUE(program.wait_for({step.page_line})) << program.output();
   }
   EXPECT_TRUE(dialog_titles().empty());
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 // Runs a shell command line made of fixed parts; its standard output.
