@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick chromium sip-tester socat zbar-tools sqlite3 curl
+  dpkg-dev lintian desktop-file-utils appstream
   nodejs npm
 )
 

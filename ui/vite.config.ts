@@ -1,8 +1,10 @@
-import { defineConfig } from 'vite'
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import { join, resolve } from 'node:path'
+import { defineConfig, type Plugin } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [vue(), bundledNotices()],
   base: '/',
   build: {
     outDir: 'dist',
@@ -11,3 +13,57 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
 })
+
+// The notice of every npm package whose code ends up in the page bundle (name, version, licence
+// and its text), written to `<outDir>-notices.txt` beside the output folder so that it is not
+// embedded in the executable. The installer package puts it in its copyright file.
+interface PackageInfo {
+  name?: string
+  version?: string
+  license?: string | { type?: string }
+}
+
+/** The folder of the package that owns a bundled module, or null for the page's own code. */
+function packageRoot(moduleId: string): string | null {
+  if (moduleId.startsWith('\0')) return null
+  const path = moduleId.split('?')[0]
+  const marker = '/node_modules/'
+  const at = path.lastIndexOf(marker)
+  if (at < 0) return null
+  const parts = path.slice(at + marker.length).split('/')
+  const depth = parts[0].startsWith('@') ? 2 : 1
+  if (parts.length <= depth) return null
+  return path.slice(0, at + marker.length) + parts.slice(0, depth).join('/')
+}
+
+function notice(root: string): string {
+  const info = JSON.parse(readFileSync(join(root, 'package.json'), 'utf8')) as PackageInfo
+  const licence = typeof info.license === 'string' ? info.license : (info.license?.type ?? 'unknown')
+  const file = readdirSync(root).find((name) => /^(licen[cs]e|copying)(\.(md|txt))?$/i.test(name))
+  const text = file ? readFileSync(join(root, file), 'utf8').trim() : '(the package ships no licence text)'
+  const title = [info.name ?? root, info.version, `(${licence})`].filter(Boolean).join(' ')
+  return `${title}\n${'-'.repeat(title.length)}\n${text}\n`
+}
+
+function bundledNotices(): Plugin {
+  let outDir = 'dist'
+  return {
+    name: 'zelvora-bundled-notices',
+    apply: 'build',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir)
+    },
+    generateBundle(_options, bundle) {
+      const roots = new Set<string>()
+      for (const item of Object.values(bundle)) {
+        if (item.type !== 'chunk') continue
+        for (const [id, module] of Object.entries(item.modules)) {
+          const root = module.renderedLength > 0 ? packageRoot(id) : null
+          if (root) roots.add(root)
+        }
+      }
+      const notices = [...roots].sort().map(notice)
+      writeFileSync(`${outDir}-notices.txt`, notices.join('\n'))
+    },
+  }
+}

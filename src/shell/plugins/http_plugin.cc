@@ -95,15 +95,16 @@ void follow(HttpRequest& request, long status, std::string url) {
 
 class HttpPlugin final : public Plugin {
  public:
-  explicit HttpPlugin(std::string api_base) : api_base_(std::move(api_base)) {}
+  HttpPlugin(std::string api_base, HttpLimits limits)
+      : api_base_(std::move(api_base)), limits_(limits) {}
 
   std::string_view name() const override { return "http"; }
 
   std::optional<Result<Json>> call(std::string_view command, const Json& args,
-                                   const Caller&) override {
+                                   const Caller& caller) override {
     try {
       if (command == "fetch") return fetch(args);
-      if (command == "fetch_send") return send(ArgReader(args, "fetch_send").i64("rid"));
+      if (command == "fetch_send") return send(ArgReader(args, "fetch_send").i64("rid"), caller.gone);
       if (command == "fetch_read_body")
         return read_body(ArgReader(args, "fetch_read_body").i64("rid"));
       if (command == "fetch_cancel") return cancel(ArgReader(args, "fetch_cancel").i64("rid"));
@@ -138,10 +139,16 @@ class HttpPlugin final : public Plugin {
       pending.request.body = base64_decode(*data);
       if (!pending.request.body) throw bad_arg("data", "fetch", "expected base64 text");
     }
-    if (auto ms = read.optional_u64("connectTimeout")) {
-      pending.request.connect_timeout_ms =
-          static_cast<long>(std::min<std::uint64_t>(*ms, 1u << 30));
-    }
+    // The caller may shorten the limits, never lengthen them.
+    const auto shorter = [](std::optional<std::uint64_t> asked, std::chrono::milliseconds limit) {
+      const auto most = static_cast<std::uint64_t>(limit.count());
+      return static_cast<long>(asked ? std::min(*asked, most) : most);
+    };
+    pending.request.connect_timeout_ms =
+        shorter(read.optional_u64("connectTimeout"), limits_.connect);
+    pending.request.timeout_ms = shorter(read.optional_u64("timeout"), limits_.overall);
+    pending.request.stall_seconds = static_cast<long>(std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(limits_.stall).count()));
     pending.max_redirections = read.optional_u64("maxRedirections").value_or(kDefaultRedirections);
     std::lock_guard lock(mutex_);
     const std::int64_t rid = next_rid_++;
@@ -149,7 +156,7 @@ class HttpPlugin final : public Plugin {
     return Json(rid);
   }
 
-  Result<Json> send(std::int64_t rid) {
+  Result<Json> send(std::int64_t rid, std::stop_token gone) {
     HttpRequest request;
     std::uint64_t redirections_left = 0;
     std::shared_ptr<std::atomic<bool>> cancelled;
@@ -164,7 +171,7 @@ class HttpPlugin final : public Plugin {
       redirections_left = it->second.max_redirections;
       cancelled = it->second.cancelled;
     }
-    auto answer = exchange(request, redirections_left, *cancelled);
+    auto answer = exchange(request, redirections_left, *cancelled, gone);
     std::lock_guard lock(mutex_);
     requests_.erase(rid);
     if (!answer) return fail(answer.error());
@@ -181,9 +188,9 @@ class HttpPlugin final : public Plugin {
   // Sends `request`, following redirects that stay inside the scope; `request.url` ends as the
   // address that answered.
   Result<HttpAnswer> exchange(HttpRequest& request, std::uint64_t redirections_left,
-                              const std::atomic<bool>& cancelled) {
+                              const std::atomic<bool>& cancelled, const std::stop_token& gone) {
     for (;;) {
-      auto answer = perform(request, cancelled);
+      auto answer = perform(request, cancelled, gone);
       if (!answer || !is_redirect(answer->status) || answer->redirect_url.empty() ||
           redirections_left == 0) {
         return answer;
@@ -204,7 +211,9 @@ class HttpPlugin final : public Plugin {
       body = std::move(it->second);
       bodies_.erase(it);
     }
-    return Json(base64_encode(body));
+    std::string text = base64_encode(body);
+    body = std::string();  // gone before the answer's own copy is made
+    return Json(std::move(text));
   }
 
   Result<Json> cancel(std::int64_t rid) {
@@ -220,6 +229,7 @@ class HttpPlugin final : public Plugin {
   }
 
   const std::string api_base_;
+  const HttpLimits limits_;
   std::mutex mutex_;
   std::int64_t next_rid_ = 1;
   std::map<std::int64_t, PendingRequest> requests_;
@@ -228,8 +238,8 @@ class HttpPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_http_plugin(std::string api_base) {
-  return std::make_unique<HttpPlugin>(std::move(api_base));
+std::unique_ptr<Plugin> make_http_plugin(std::string api_base, HttpLimits limits) {
+  return std::make_unique<HttpPlugin>(std::move(api_base), limits);
 }
 
 }  // namespace zelvora::shell

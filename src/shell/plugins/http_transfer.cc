@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zelvora::shell {
@@ -29,8 +30,28 @@ std::string trim(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
+struct BodySink {
+  HttpAnswer& answer;
+  CURL* easy;
+  bool sized = false;
+};
+
+// Reserving the announced length at the first bytes spares the copies of a growing string (a
+// large body would otherwise briefly need about twice its size). Reserved pages that are never
+// written cost nothing, so a length that lies costs nothing either.
+constexpr curl_off_t kLargestReserve = curl_off_t{1} << 30;
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<HttpAnswer*>(user)->body.append(data, size * count);
+  auto* sink = static_cast<BodySink*>(user);
+  if (!sink->sized) {
+    sink->sized = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      sink->answer.body.reserve(static_cast<std::size_t>(std::min(length, kLargestReserve)));
+    }
+  }
+  sink->answer.body.append(data, size * count);
   return size * count;
 }
 
@@ -48,14 +69,23 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+struct Interest {
+  const std::atomic<bool>& cancelled;
+  std::stop_token gone;
+};
+
+// libcurl calls it about once a second even while nothing moves.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+  const auto* interest = static_cast<const Interest*>(user);
+  return interest->cancelled.load() || interest->gone.stop_requested() ? 1 : 0;
 }
 
 }  // namespace
 
-Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& cancelled) {
-  if (cancelled) return fail("Request cancelled");
+Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                           std::stop_token gone) {
+  if (cancelled || gone.stop_requested()) return fail("Request cancelled");
+  const Interest interest{cancelled, std::move(gone)};
   ensure_curl_ready();
   std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
   if (!easy) return fail("cannot start an HTTP request");
@@ -86,21 +116,27 @@ Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& 
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
   }
-  if (request.connect_timeout_ms) {
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, *request.connect_timeout_ms);
+  if (request.connect_timeout_ms > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+  if (request.timeout_ms > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, request.timeout_ms);
+  if (request.stall_seconds > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
   }
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &answer);
+  BodySink sink{answer, e};
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &answer);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &cancelled);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &interest);
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
 
   const CURLcode rc = curl_easy_perform(e);
-  if (rc == CURLE_ABORTED_BY_CALLBACK || cancelled) return fail("Request cancelled");
+  if (rc == CURLE_ABORTED_BY_CALLBACK || cancelled || interest.gone.stop_requested()) {
+    return fail("Request cancelled");
+  }
   if (rc != CURLE_OK) return fail(detail[0] ? detail : curl_easy_strerror(rc));
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
   char* location = nullptr;

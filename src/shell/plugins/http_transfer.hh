@@ -2,12 +2,14 @@
 // followed here: the caller sees the 3xx answer with its resolved Location and decides.
 //
 // Threads: perform() blocks its calling thread (a worker) until the answer is in, the transfer
-// fails, or `cancelled` becomes true; any number may run at once.
+// fails, or `cancelled` becomes true or `gone` is requested (both seen within about a second);
+// any number may run at once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +25,9 @@ struct HttpRequest {
   std::string url;  // already checked against the scope
   HeaderList headers;
   std::optional<std::string> body;
-  std::optional<long> connect_timeout_ms;
+  long connect_timeout_ms = 0;
+  long timeout_ms = 0;      // the whole exchange
+  long stall_seconds = 0;   // fails when less than a byte a second arrives for this long
   bool allow_http = false;  // plain http, for a loopback base only
 };
 
@@ -35,7 +39,9 @@ struct HttpAnswer {
   std::string redirect_url;  // absolute, empty when the answer names none
 };
 
-// Fails with "Request cancelled" or libcurl's description of the failure.
-Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& cancelled);
+// Fails with "Request cancelled" or libcurl's description of the failure (a stall: "Operation
+// too slow. ..."; the overall limit: "Operation timed out after ...").
+Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                           std::stop_token gone = {});
 
 }  // namespace zelvora::shell

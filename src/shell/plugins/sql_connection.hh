@@ -3,13 +3,18 @@
 //
 // Every statement call takes the connection's lock for its whole run, so a batch's transaction is
 // never entered by another caller's statement and lastInsertId is always the caller's own.
+// A call is stopped (SQLite interrupts it between steps) when it runs longer than the
+// connection's time limit or when its caller is gone; a call whose caller goes while it waits
+// for the lock never runs.
 //
 // Threads: every member may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,7 +33,11 @@ class SqlConnection {
   // Opens (creating when missing) the file at `path` with URI names, extended result codes,
   // a 5 s busy timeout and foreign keys on; a file created here starts in WAL mode.
   // Fails with SQLite's message (for example "unable to open database file").
-  static Result<std::shared_ptr<SqlConnection>> open(const std::filesystem::path& path);
+  // The file is created readable by its owner only. The connection is defensive (no statement
+  // can corrupt the file's structure), and the page's statements may neither control
+  // transactions nor attach or VACUUM INTO a file outside the file's folder.
+  static Result<std::shared_ptr<SqlConnection>> open(const std::filesystem::path& path,
+                                                      std::chrono::milliseconds time_limit);
 
   struct Handle;
   explicit SqlConnection(std::unique_ptr<Handle> handle);  // through open()
@@ -36,17 +45,29 @@ class SqlConnection {
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
 
+  // Each call fails, besides SQLite's own messages, with
+  //   "the statement was stopped: it ran longer than N s"   the time limit passed
+  //   "the statement was stopped: its caller is gone"      `gone` was requested while it ran
+  //   "the caller is gone"                                 ... while it waited for the lock
+  //   "transaction statements are not allowed: ..."        BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+  //                                                        RELEASE (also inside a batch)
+  //   "a database may be attached or written only inside the data folder"
+  //   "the folders SQLite uses for its files cannot be changed"
+
   // Runs one statement to its end, rows (a PRAGMA's, a RETURNING's) discarded:
   // {rowsAffected, lastInsertId}; lastInsertId is null for a statement that writes nothing.
-  Result<Json> execute(const SqlStatement& statement);
+  Result<Json> execute(const SqlStatement& statement, std::stop_token gone = {});
   // Runs one statement to its end and answers its rows as objects keyed by column name.
-  Result<Json> select(const SqlStatement& statement);
+  Result<Json> select(const SqlStatement& statement, std::stop_token gone = {});
   // Runs every statement as execute() inside one transaction: the list of their results, or,
-  // after rolling everything back, the first failure's text.
-  Result<Json> batch(const std::vector<SqlStatement>& statements);
+  // after rolling everything back, the first failure's text. The time limit is the whole batch's.
+  Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
 
  private:
-  std::mutex mutex_;
+  // Takes the lock for one call and arms the stop for it; fails when the caller goes first.
+  class Turn;
+
+  std::timed_mutex mutex_;
   std::unique_ptr<Handle> handle_;
 };
 

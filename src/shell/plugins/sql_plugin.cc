@@ -73,17 +73,22 @@ std::vector<SqlStatement> statements_of(const Json& args) {
 
 class SqlPlugin final : public Plugin {
  public:
-  explicit SqlPlugin(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+  SqlPlugin(std::filesystem::path data_dir, SqlLimits limits)
+      : data_dir_(std::move(data_dir)), limits_(limits) {}
 
   std::string_view name() const override { return "sql"; }
 
   std::optional<Result<Json>> call(std::string_view command, const Json& args,
-                                   const Caller&) override {
+                                   const Caller& caller) override {
     try {
       if (command == "load") return load(ArgReader(args, "load").text("db"));
-      if (command == "execute") return with_database(args, "execute", &SqlConnection::execute);
-      if (command == "select") return with_database(args, "select", &SqlConnection::select);
-      if (command == "batch") return batch(args);
+      if (command == "execute") {
+        return with_database(args, "execute", &SqlConnection::execute, caller.gone);
+      }
+      if (command == "select") {
+        return with_database(args, "select", &SqlConnection::select, caller.gone);
+      }
+      if (command == "batch") return batch(args, caller.gone);
       if (command == "close") return close(ArgReader(args, "close").optional_text("db"));
       return std::nullopt;
     } catch (const DecodeError& e) {
@@ -101,7 +106,7 @@ class SqlPlugin final : public Plugin {
     std::filesystem::create_directories(file->parent_path(), ec);
     if (ec)
       return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
-    auto connection = SqlConnection::open(*file);
+    auto connection = SqlConnection::open(*file, limits_.statement_time);
     if (!connection) return fail(connection.error());
     open_.emplace(url, std::move(*connection));
     return Json(url);
@@ -115,20 +120,21 @@ class SqlPlugin final : public Plugin {
   }
 
   Result<Json> with_database(const Json& args, const std::string& command,
-                             Result<Json> (SqlConnection::*run)(const SqlStatement&)) {
+                             Result<Json> (SqlConnection::*run)(const SqlStatement&, std::stop_token),
+                             std::stop_token gone) {
     auto url = ArgReader(args, command).text("db");
     auto statement = statement_of(args, command);
     auto db = connection(url);
     if (!db) return fail(db.error());
-    return ((**db).*run)(statement);
+    return ((**db).*run)(statement, std::move(gone));
   }
 
-  Result<Json> batch(const Json& args) {
+  Result<Json> batch(const Json& args, std::stop_token gone) {
     auto url = ArgReader(args, "batch").text("db");
     auto statements = statements_of(args);
     auto db = connection(url);
     if (!db) return fail(db.error());
-    return (*db)->batch(statements);
+    return (*db)->batch(statements, std::move(gone));
   }
 
   Result<Json> close(const std::optional<std::string>& url) {
@@ -142,14 +148,15 @@ class SqlPlugin final : public Plugin {
   }
 
   const std::filesystem::path data_dir_;
+  const SqlLimits limits_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SqlConnection>> open_;
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app) {
-  return std::make_unique<SqlPlugin>(app.data_dir);
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits) {
+  return std::make_unique<SqlPlugin>(app.data_dir, limits);
 }
 
 }  // namespace zelvora::shell

@@ -3,15 +3,20 @@
 //
 //   load    {db}                      -> db (the address, as given); opens once, file created
 //   execute {db, query, values}       -> {rowsAffected, lastInsertId}
-//   select  {db, query, values}       -> [{column: value, …}, …]
+//   select  {db, query, values}       -> [{column: value, …}, …]; a blob is a binary value,
+//                                        which the page receives as an array of byte values
 //   batch   {db, statements: [{query, values}]} -> [{rowsAffected, lastInsertId}, …]
 //   close   {db?}                     -> null; one database, or every one when db is missing
 //
 // Failures are texts: SQLite's own message for a failing statement (a trigger's RAISE text as
 // written), "database is closed: DB" for a database not loaded (or closed), and the
 // one-statement, binding and address texts of sql_connection.cc and sql_plugin.cc.
+//
+// A statement (or a whole batch) is stopped when it runs longer than the time limit, or when its
+// caller is gone (Caller::gone); see sql_connection.hh for the texts.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "lib/app_handle.hh"
@@ -19,6 +24,12 @@
 
 namespace zelvora::shell {
 
-std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app);
+struct SqlLimits {
+  // Far above the page's slowest statement (an integrity check of a large database before a
+  // backup takes seconds): only a runaway query meets it.
+  std::chrono::milliseconds statement_time{60'000};
+};
+
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits = {});
 
 }  // namespace zelvora::shell

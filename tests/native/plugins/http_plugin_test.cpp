@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "loopback_http_server.hh"
 #include "shell/plugins/base64.hh"
 #include "shell/plugins/http_scope.hh"
@@ -176,6 +179,52 @@ TEST_F(HttpExchange, ACancelledRequestIsNeverSent) {
                   {{"headers", Json::array({Json::array({"X-Bad", "a\r\nInjected: 1"})})}}),
             "!invalid args `headers` for command `fetch`: invalid header X-Bad");
   EXPECT_TRUE(lines().empty());
+}
+
+// A web API that takes the request and then says nothing until the test lets it go.
+struct StalledExchange : ::testing::Test {
+  std::atomic<bool> release{false};
+  LoopbackHttpServer server{[this](const SeenRequest&) {
+    for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return LoopbackHttpServer::answer(200, "OK", "late");
+  }};
+  std::unique_ptr<Plugin> http = make_http_plugin(
+      server.base() + "/api", HttpLimits{std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::seconds(30)});
+
+  void TearDown() override { release = true; }
+
+  std::string sent(Json config, Caller caller = {}) {
+    config["url"] = server.base() + "/api/slow";
+    auto rid = http->call("fetch", {{"clientConfig", config}}, caller)->value();
+    auto answer = http->call("fetch_send", {{"rid", rid}}, caller);
+    return answer->ok() ? answer->value().dump() : answer->error();
+  }
+};
+
+TEST_F(StalledExchange, EndsWhenNothingArrivesOrTheCallersTimeIsUp) {
+  EXPECT_TRUE(sent(Json::object()).starts_with("Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"));
+  EXPECT_TRUE(sent({{"timeout", 200}}).starts_with("Operation timed out after 2"));
+}
+
+TEST_F(StalledExchange, EndsSoonAfterACancelOrOnceTheCallerIsGone) {
+  http = make_http_plugin(server.base() + "/api", HttpLimits{std::chrono::minutes(5), std::chrono::minutes(5),
+                                                             std::chrono::minutes(5)});
+  const Json rid = http->call("fetch", {{"clientConfig", {{"url", server.base() + "/api/slow"}}}}, {})->value();
+  auto sending = std::async(std::launch::async, [&] {
+    auto answer = http->call("fetch_send", {{"rid", rid}}, {});
+    return answer->ok() ? answer->value().dump() : answer->error();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(http->call("fetch_cancel", {{"rid", rid}}, {})->value(), nullptr);
+  EXPECT_EQ(sending.get(), "Request cancelled");
+
+  std::stop_source gone;
+  Caller caller;
+  caller.gone = gone.get_token();
+  auto leaving = std::async(std::launch::async, [&] { return sent(Json::object(), caller); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  gone.request_stop();
+  EXPECT_EQ(leaving.get(), "Request cancelled");
 }
 
 }  // namespace

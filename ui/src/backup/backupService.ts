@@ -4,6 +4,7 @@
 import { invokeCommand } from '../bridge'
 import { DATABASE_FILE, getDatabase, idOrNull, nowIso, writeAuditLog } from '../data'
 import { backupFileName } from './backupFormat'
+import { errorMessage } from '../frame/messages'
 
 /** The tables the manifest counts, in manifest order; the only names countTableRows accepts. */
 export const COUNTED_TABLES = [
@@ -104,12 +105,6 @@ function textOf(value: unknown): string {
   return value === null || value === undefined ? '' : String(value)
 }
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message
-  if (error && typeof error === 'object' && 'message' in error) return textOf((error as { message: unknown }).message)
-  return ''
-}
-
 /** Rows of one counted table. Throws "اسم جدول غير مسموح" for any other name. */
 export async function countTableRows(table: string): Promise<number> {
   if (!isCountedTable(table)) throw new Error('اسم جدول غير مسموح')
@@ -198,7 +193,7 @@ export async function checkDatabaseIntegrity(): Promise<IntegrityResult> {
     const result = textOf(Object.values(first)[0])
     return { valid: result.trim().toLowerCase() === 'ok', result }
   } catch (error) {
-    return { valid: false, result: messageOf(error) || 'فشل فحص قاعدة البيانات' }
+    return { valid: false, result: errorMessage(error) || 'فشل فحص قاعدة البيانات' }
   }
 }
 

@@ -2,6 +2,7 @@
 // document, apply the acceptance rule, keep what an accepted report returned, or record the failure.
 import { getDatabase } from '../data/database'
 import { nowIso, toJsonText } from '../data/values'
+import { describeFailure } from '../frame/messages'
 import { isZatcaAccepted } from './zatcaClient'
 import type { SqlValue } from '../data/sqlTypes'
 import type { ZatcaInvoiceResult } from './zatcaTypes'
@@ -57,17 +58,6 @@ export async function markZatcaPending(table: ZatcaDocumentTable, id: string, er
   await updateDocument(table, id, "zatca_status = 'pending', zatca_last_error = ?, updated_at = ?", [errorText, nowIso()])
 }
 
-/** The failure's message, else its text form, else `fallback`. */
-export function zatcaFailureText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message
-  if (error && typeof error === 'object' && 'message' in error) {
-    const message = (error as { message: unknown }).message
-    if (typeof message === 'string' && message !== '') return message
-  }
-  const text = error === undefined || error === null ? '' : String(error)
-  return text !== '' ? text : fallback
-}
-
 /** Fails with `<label>: <STATUS>` ("UNKNOWN" when empty) unless the result counts as reported. */
 export function acceptedOrThrow(result: ZatcaInvoiceResult, label: string): void {
   if (isZatcaAccepted(result.zatca_response)) return
@@ -100,7 +90,7 @@ export async function reportOrMarkPending(
     await markZatcaSubmitting(table, id)
     await report()
   } catch (error) {
-    const text = zatcaFailureText(error, fallback)
+    const text = describeFailure(error) || fallback
     logPending(text)
     try {
       await markZatcaPending(table, id, text)

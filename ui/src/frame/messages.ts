@@ -36,13 +36,13 @@ export function errorText(error: unknown): string {
 }
 
 /**
- * A failure written out whatever it is: its text, else its JSON form, else its plain form (''
- * only for nothing at all). For rejections that must always say something.
+ * A failure written out whatever it is: a text as it is, an error's message (even an empty one),
+ * anything else as JSON text or, failing that, its plain form; '' for nothing at all. For
+ * rejections that must always say something.
  */
 export function describeFailure(error: unknown): string {
   if (error === null || error === undefined) return ''
-  const text = errorText(error)
-  if (text !== '') return text
+  if (typeof error === 'string' || (typeof error === 'object' && 'message' in error)) return errorText(error)
   try {
     const json = JSON.stringify(error)
     if (json !== undefined) return json
@@ -74,6 +74,15 @@ export function shownMessage(error: unknown, fallbackKey: string): ShownMessage 
  */
 export function shownServiceMessage(error: unknown, fallbackKey: string): ShownMessage {
   return shown(errorMessage(error), error, fallbackKey)
+}
+
+/**
+ * The rule of pages whose texts are fixed rather than catalogue entries (the projects pages):
+ * the failure's own text, else `fallbackText` itself.
+ */
+export function shownFixedMessage(error: unknown, fallbackText: string): ShownMessage {
+  const message = shownMessage(error, fallbackText)
+  return 'key' in message && !(error instanceof FrameError) ? { text: fallbackText } : message
 }
 
 /** The text of a shown message in the current language; empty for none. */

@@ -1,6 +1,7 @@
 // The print flows the rest of the page calls: draw once, encode once, send one job per copy.
 // Settings are read afresh at every call; nothing is queued or retried.
 import { invokeCommand } from '../bridge'
+import { asError } from '../frame/messages'
 import { CASH_DRAWER_PULSE, canvasToEscPosRaster, type RasterPicture } from './escPosRaster'
 import { renderDebitNoteReceipt } from './debitNoteReceipt'
 import { isAndroidPlatform, loadPrinterSettings, type PaperWidth } from './printerSettings'
@@ -8,22 +9,15 @@ import { renderReturnReceipt } from './returnReceipt'
 import { renderSaleReceipt } from './saleReceipt'
 import type { DebitNoteReceipt, ReceiptPrintOptions, ReturnReceipt, SaleReceipt } from './receiptTypes'
 
-
 const NO_PRINTER = 'لم يتم تحديد اسم الطابعة'
 const MAX_COPIES = 5
 
-/** Sends one raw job; rejects with the command's own text. */
+/** Sends one raw job; rejects with an Error carrying the command's own text. */
 export async function sendRawToPrinter(printerName: string, bytes: number[]): Promise<void> {
-  await invokeCommand('print_raw', { printerName, data: bytes })
-}
-
-function messageOf(reason: unknown): string {
-  if (reason instanceof Error) return reason.message
-  if (typeof reason === 'string') return reason
   try {
-    return JSON.stringify(reason) ?? String(reason)
-  } catch {
-    return String(reason)
+    await invokeCommand('print_raw', { printerName, data: bytes })
+  } catch (reason) {
+    throw asError(reason)
   }
 }
 
@@ -32,7 +26,7 @@ export async function sendRawToSunmiPrinter(bytes: number[]): Promise<void> {
   try {
     await invokeCommand('sunmi_print_raw', { data: bytes })
   } catch (reason) {
-    throw new Error(messageOf(reason) || 'SUNMI print failed')
+    throw asError(reason, 'SUNMI print failed')
   }
 }
 

@@ -1,6 +1,7 @@
 // The page's way to the native terminal commands. Checks that the native side also makes are made
 // here first, with the same Arabic texts, so nothing is sent for a blank port or a bad speed.
 import { invokeCommand } from '../bridge'
+import { asError } from '../frame/messages'
 import type { SerialPortInfo, TerminalWriteTestResult } from './terminalTypes'
 
 export const DEFAULT_TEST_MESSAGE = 'ZELVORA_PING\r\n'
@@ -11,12 +12,6 @@ const LONGEST_REPLY_WINDOW_MS = 10000
 export const NO_TERMINAL_PORT = 'لم يتم تحديد منفذ جهاز الدفع'
 export const BAD_BAUD_RATE = 'سرعة الاتصال غير صحيحة'
 export const EMPTY_TEST_MESSAGE = 'رسالة الاختبار فارغة'
-
-// The native commands reject with their text; a page error carries it as its message.
-function commandError(error: unknown): Error {
-  if (error instanceof Error) return error
-  return new Error(typeof error === 'string' ? error : String(error))
-}
 
 function checkedLine(portName: unknown, baudRate: unknown): { port: string; baud: number } {
   const port = String(portName ?? '').trim()
@@ -43,7 +38,7 @@ export async function testTerminalConnection(portName: unknown, baudRate: unknow
     return await invokeCommand<string>('test_terminal_connection', { portName: port, baudRate: baud })
   } catch (error) {
     console.error('Terminal connection test failed:', error)
-    throw commandError(error)
+    throw asError(error)
   }
 }
 
@@ -77,6 +72,6 @@ export async function sendTerminalTestMessage(
     return result
   } catch (error) {
     console.error('Terminal test message failed:', error)
-    throw commandError(error)
+    throw asError(error)
   }
 }

@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
 import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
 import BackupView from '../../src/backup/pages/BackupView.vue'
+import { useHijriArabicDefault } from '../support/hijriDefault'
 
 let fresh: FreshDatabase
 
@@ -90,5 +91,20 @@ describe('backup page', () => {
     expect(view.find('[data-test="backup-success"]').text()).toBe('تمت استعادة النسخة بنجاح. سيتم إعادة تحميل التطبيق.')
     vi.advanceTimersByTime(900)
     expect(reload).toHaveBeenCalledOnce()
+  })
+
+  it('dates the history in the Gregorian calendar, with Arabic digits, on an engine whose Arabic is Hijri', async () => {
+    useHijriArabicDefault()
+    fresh.shell
+      .sqlite()
+      .prepare("INSERT INTO backup_history (file_name, file_path, backup_type, created_at) VALUES ('a.zip', '/a.zip', 'manual', ?)")
+      .run('2026-12-31T09:05:00.000Z')
+    const view = await mountView()
+    const date = view.find('[data-test="backup-history"] tbody tr').findAll('td')[3].text()
+    expect(date).toContain('٢٠٢٦')
+    expect(date).not.toContain('هـ')
+    setAppLocale('en')
+    await flushPromises()
+    expect(view.find('[data-test="backup-history"] tbody tr').findAll('td')[3].text()).toContain('2026')
   })
 })

@@ -89,6 +89,28 @@ describe('ZATCA settings section', () => {
     expect((input('otp').element as HTMLInputElement).value).toBe('')
   })
 
+  it('keeps what was typed after a failed registration or environment save; only the OTP is emptied', async () => {
+    env.fake.script(ZATCA_PATHS.register, { status: 400, body: { success: false, message: 'رمز OTP غير صحيح' } })
+    env.fake.script(ZATCA_PATHS.environment, { status: 500, body: { success: false, message: 'الخدمة متوقفة' } })
+    await mountSection()
+    await fillIdentity()
+    const typed = () => Object.keys(IDENTITY).filter((f) => f !== 'country').map((f) => (input(f).element as HTMLInputElement).value)
+    const asTyped = typed()
+    await input('otp').setValue('999999')
+    await el('[data-test="zatca-register"]').trigger('click')
+    await settled()
+    expect(text('[data-test="zatca-error"]')).toBe('رمز OTP غير صحيح')
+    expect(typed()).toEqual(asTyped)
+    expect((input('otp').element as HTMLInputElement).value).toBe('')
+
+    await input('environment').setValue('production')
+    await el('[data-test="zatca-save-environment"]').trigger('click')
+    await settled()
+    expect(text('[data-test="zatca-error"]')).toBe('الخدمة متوقفة')
+    expect(typed()).toEqual(asTyped)
+    expect((input('environment').element as HTMLSelectElement).value).toBe('production')
+  })
+
   it('resets a registered device after a confirmation, in English too', async () => {
     await registerAtFake()
     setAppLocale('en')

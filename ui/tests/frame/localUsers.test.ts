@@ -90,6 +90,18 @@ describe('saving a user', () => {
     expect(await keyOf(saveLocalUser({ ...userFormOf(nour), username: 'Boss' }, nour, admin))).toBe('users.usernameTaken')
   })
 
+  it.each([
+    ['untouched', 'Admin1', 'Admin1'],
+    ['retyped in other letter case', ' ADMIN1 ', 'Admin1'],
+    ['changed', 'Admin2', 'admin2'],
+  ])('an edit of the set-up administrator "Admin1" with the user name %s (typed %j) stores %j', async (_case, typed, stored) => {
+    const id = await addUser(env.db, { name: 'Sara', username: 'Admin1', pin: '1234', role: 'admin' })
+    const sara = (await listLocalUsers()).find((u) => u.id === id)!
+    await saveLocalUser({ ...userFormOf(sara), name: 'Sara A', username: typed }, sara, admin)
+    expect((await listLocalUsers()).find((u) => u.id === id)!.username).toBe(stored)
+    expect(await keyOf(signInLocal(stored, '1234'))).toBe('ok')
+  })
+
   it('never leaves the system without an active administrator', async () => {
     const boss = await byUsername('boss')
     const other: Actor = { id: 999, role: 'admin' }

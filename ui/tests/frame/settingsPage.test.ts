@@ -25,7 +25,8 @@ afterEach(() => {
 async function save(): Promise<void> {
   const saves = audits().length
   await page.find('[data-test="settings-save"]').trigger('click')
-  await until(() => page.find('[data-test="settings-save"]').exists() && (audits().length > saves || page.find('[data-test="settings-error"]').exists()))
+  const idle = () => page.find('[data-test="settings-save"]').attributes('disabled') === undefined
+  await until(() => idle() && (audits().length > saves || page.find('[data-test="settings-error"]').exists()))
 }
 
 const field = (name: string) => page.find(`[name="${name}"]`)

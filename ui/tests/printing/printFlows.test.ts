@@ -51,10 +51,10 @@ describe('receipt print flow', () => {
     for (const job of jobs) expect(job).toEqual({ printerName: 'receipt', data: [0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 1, 0, 1, 0, 0xff, 0x0a, 0x0a, 0x0a, 0x0a, 0x1d, 0x56, 0x00] })
   })
 
-  it('stops at the first failing copy with its text', async () => {
+  it('stops at the first failing copy with an Error carrying the spooler text', async () => {
     await settings({ copies: 4 })
     failFrom(2)
-    await expect(printReceiptWith(draw)).rejects.toBe('فشل إرسال البيانات إلى الطابعة')
+    await expect(printReceiptWith(draw)).rejects.toEqual(new Error('فشل إرسال البيانات إلى الطابعة'))
     expect(jobs).toHaveLength(1)
     expect(env.shell.calls.filter((c) => c.name === 'print_raw')).toHaveLength(2)
   })
@@ -80,6 +80,12 @@ describe('cash drawer', () => {
     await settings({ auto_print: false })
     await openCashDrawer()
     expect(jobs).toEqual([{ printerName: 'receipt', data: [0x1b, 0x70, 0x00, 0x19, 0xfa] }])
+  })
+
+  it('rejects with an Error carrying the spooler text when the pulse fails', async () => {
+    await settings({})
+    failFrom(1)
+    await expect(openCashDrawer()).rejects.toEqual(new Error('فشل إرسال البيانات إلى الطابعة'))
   })
 
   it('checks the name only when the drawer is on', async () => {

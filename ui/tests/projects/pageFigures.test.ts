@@ -98,7 +98,7 @@ describe('labels and money', () => {
   test('money has two Arabic decimals and the riyal sign; the margin at most one decimal', () => {
     expect(formatMoney(5)).toBe('٥٫٠٠ ر.س')
     expect(formatMoney(1234.567)).toBe('١٬٢٣٤٫٥٧ ر.س')
-    expect(formatPercent(-33.333)).toMatch(/^؜?-٣٣٫٣%$/)
+    expect(formatPercent(-33.333)).toMatch(/^؜?-٣٣٫٣٪؜?$/)
   })
 })
 

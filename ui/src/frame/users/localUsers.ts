@@ -115,6 +115,16 @@ async function guardError(form: UserForm, editing: LocalUser | null, actor: Acto
 }
 
 /**
+ * The user name to store: lower-cased, except that an edit which keeps the stored name (ignoring
+ * case) keeps it as stored. The set-up administrator's name keeps its capitals ("Admin1"), and
+ * sign-in compares exactly: lower-casing it on an unrelated edit would lock them out.
+ */
+function storedUsername(typed: string, editing: LocalUser | null): string {
+  const username = typed.trim().toLowerCase()
+  return editing && editing.username.toLowerCase() === username ? editing.username : username
+}
+
+/**
  * Adds a user (`editing` null) or updates `editing` from the form; an edit with an empty PIN keeps
  * the stored one. Answers whether a user was created. Fails with a FrameError of users.* (nothing
  * written) or with the SQL error.
@@ -127,7 +137,7 @@ export async function saveLocalUser(form: UserForm, editing: LocalUser | null, a
   const db = await getDatabase()
   const now = nowIso()
   const name = form.name.trim()
-  const username = form.username.trim().toLowerCase()
+  const username = storedUsername(form.username, editing)
   const isActive = form.is_active === 1 ? 1 : 0
   if (!editing) {
     await db.execute(
