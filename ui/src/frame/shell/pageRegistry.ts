@@ -111,12 +111,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'purchases',
     routes: [route('/purchases', 'purchases')],
+    page: () => import('../../backoffice/purchases/PurchasesView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: ShoppingBag, labelKey: 'sidebar.purchases' },
   },
   {
     key: 'debts',
     routes: [route('/debts', 'debts')],
+    page: () => import('../../backoffice/debts/DebtsView.vue'),
     adminOnly: true,
     // Deliberately open on the route: a cashier who opens it sees the shell's "unauthorized" page.
     routeAdminOnly: false,
@@ -125,6 +127,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'expenses',
     routes: [route('/expenses', 'expenses')],
+    page: () => import('../../backoffice/expenses/ExpensesView.vue'),
     adminOnly: true,
     props: withUserId,
     nav: { group: 'main', icon: WalletCards, labelKey: 'sidebar.expenses' },
@@ -144,6 +147,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'shifts',
     routes: [route('/shifts', 'shifts')],
+    page: () => import('../../backoffice/shifts/ShiftsView.vue'),
     adminOnly: false,
     needsUserId: true,
     props: (ctx) => ({ userId: ctx.userId, warehouseId: ctx.warehouseId }),
