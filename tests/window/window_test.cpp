@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +131,7 @@ TEST(Window, ConsoleLinesShowObjectsAsText) {
     EXPECT_NE(program.output().find(line), std::string::npos) << line << "\n" << program.output();
   }
   EXPECT_EQ(program.output().find("[object Object]"), std::string::npos) << program.output();
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
@@ -140,7 +142,7 @@ TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
   const Json received = Json::parse(seen[0]);
   EXPECT_EQ(received["same"], true) << received.dump(2);
   EXPECT_EQ(received["ran"], nullptr) << "an event text ran as script";
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 // The ink of a screen area: the pixels that are not (nearly) white, and the box around them.
@@ -231,7 +233,7 @@ TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
     EXPECT_NEAR(field.pixels, label.pixels, label.pixels * 0.03)
         << what << " " << field << ", label " << label;
   }
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 std::string file_text(const std::string& path) {
@@ -267,7 +269,7 @@ TEST(Window, ArabicDatesAreGregorianWithArabicDigits) {
     EXPECT_EQ(text.find("هـ"), std::string::npos)
         << key << ": " << text << " (plain ar-SA: " << seen["plain"] << ")";
   }
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 // Left-to-right screen order of the dialog's button labels, as the self-test described them.
@@ -346,7 +348,68 @@ TEST(Window, ConfirmAndAlertAreTheShellsOwnDialogInThePagesLanguage) {
     ASSERT_TRUE(program.wait_for({step.page_line})) << program.output();
   }
   EXPECT_TRUE(dialog_titles().empty());
-  EXPECT_EQ(close_window(program), 0);
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
+// Runs a shell command line made of fixed parts; its standard output.
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 512> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+  pclose(pipe);
+  return out;
+}
+
+// A cashier's sale with the keyboard only: the scanner types the barcode and Enter into the
+// search field, F2 opens the payment with the total preset as paid, F8 confirms. The first start
+// lays out the database; the shop's user, session and catalogue go in between the two starts.
+TEST(Window, SaleWithTheKeyboardOnly) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  DataFolder data("zelvora-window-sale");
+  const std::string db = (data.path() / "zelvora_pos_offline_v2.db").string();
+  {
+    Program first = start_program(data.path());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.wait_for({"ZELVORA POS mounted", "SQLite database initialized"})) << first.output();
+    EXPECT_EQ(close_window(first), 0) << first.output();
+  }
+  const char* seed =
+      "INSERT INTO local_users (id, name, username, pin_hash, role, is_active, created_at, updated_at)"
+      " VALUES (1, 'سارة', 'admin', 'x', 'admin', 1, '2026-01-01', '2026-01-01');"
+      "INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)"
+      " VALUES ('tok', 1, 'سارة', 'offline', 'offline.invalid', '2026-01-01', '2026-01-01');"
+      "INSERT INTO products (id, name, code, barcode, price, category_id, payload, updated_at) VALUES"
+      " (7, 'شاي أحمر', 'TEA', '6281000000017', 11.5, 1,"
+      " '{\"id\":7,\"name\":\"شاي أحمر\",\"code\":\"TEA\",\"barcode\":\"6281000000017\",\"price\":11.5}', '2026-01-01');"
+      "INSERT INTO product_warehouses (product_id, warehouse_id, quantity, created_at, updated_at)"
+      " VALUES (7, 1, 5, '2026-01-01', '2026-01-01');"
+      "INSERT INTO app_settings (key, value, created_at, updated_at) VALUES"
+      " ('printer_auto_print', '0', '', ''), ('printer_open_cash_drawer', '0', '', '');";
+  const auto seed_file = data.path() / "seed.sql";
+  std::ofstream(seed_file) << seed;
+  ASSERT_EQ(command_output("sqlite3 '" + db + "' < '" + seed_file.string() + "' && echo seeded"), "seeded\n");
+
+  Program program = start_program(data.path());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for({"Sale screen ready: 1 products, warehouse 1"})) << program.output();
+  const std::string keys = "xdotool search --name '^ZELVORA POS$' windowfocus --sync ";
+  ASSERT_EQ(std::system((keys + "type --delay 30 6281000000017").c_str()), 0);
+  ASSERT_EQ(std::system((keys + "key Return").c_str()), 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(std::system((keys + "key F2").c_str()), 0);
+  std::this_thread::sleep_for(800ms);
+  ASSERT_EQ(std::system((keys + "key F8").c_str()), 0);
+  ASSERT_TRUE(program.wait_for({"Local sale created:"})) << program.output();
+
+  std::this_thread::sleep_for(1s);
+  std::string shot = std::string(ZELVORA_BINARY_DIR) + "/window-pos-sale.png";
+  EXPECT_EQ(std::system(("import -window root " + shot + " 2>/dev/null").c_str()), 0);
+  EXPECT_EQ(command_output("sqlite3 '" + db + "' \"SELECT order_number, grand_total, paid_amount, payment_status FROM sales\""),
+            "1|11.5|11.5|4\n");
+  EXPECT_EQ(command_output("sqlite3 '" + db + "' \"SELECT quantity FROM product_warehouses WHERE product_id = 7\""), "4.0\n");
+  EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'pos',
     routes: [route('/pos', 'pos')],
+    page: () => import('../../pos/pages/PosView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: ShoppingCart, labelKey: 'sidebar.pos' },
   },
