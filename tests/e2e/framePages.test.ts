@@ -1,5 +1,6 @@
 // The frame's own pages and dialogs in the real program, in Arabic and English, at the size a
 // cashier's screen has: pictures under build/screenshots/ for a person to look at.
+import { createServer } from 'node:net'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { startApp, type App } from './support/app'
@@ -8,8 +9,18 @@ import { screenshot, screenshotBothLanguages } from './support/screenshots'
 let app: App
 let page: Page
 
+// A loopback port nobody listens on: the maker's web API is unreachable, as without a network.
+function closedPort(): Promise<number> {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as { port: number }
+      server.close(() => resolve(port))
+    })
+  })
+}
+
 beforeAll(async () => {
-  app = await startApp()
+  app = await startApp({ env: { ZELVORA_SERVER_API_BASE: `http://127.0.0.1:${await closedPort()}/api` } })
   page = app.page
   await page.setViewportSize({ width: 1024, height: 768 })
 })
@@ -79,6 +90,50 @@ describe('frame pages', () => {
     })
     expect(between).toBe(true)
     await screenshot(page, 'page-settings-saved-ar')
+  })
+
+  it('writes the connectivity notice in its own direction on an English page', async () => {
+    const identity = ['business_name', 'tax_number', 'commercial_registration', 'business_address', 'building_number',
+      'plot_identification', 'district', 'city', 'postal_code']
+    for (const field of identity) await page.fill(`[name="zatca_${field}"]`, '1234')
+    await page.fill('[name="zatca_otp"]', '123456')
+    await page.click('[data-test="zatca-register"]')
+    await page.waitForSelector('[data-test="connectivity-notice"]')
+    await page.click('[data-test="language-switch"] [lang="en"]')
+    await page.waitForFunction(() => document.documentElement.lang === 'en')
+    const line = '[data-test="connectivity-notice"] .shell-notice-text > span'
+    expect(await page.textContent(line)).toBe('تسجيل جهاز ZATCA يحتاج إلى اتصال بالإنترنت.')
+    expect(await page.$eval(line, (el) => getComputedStyle(el).direction)).toBe('rtl')
+    await page.evaluate(() => window.scrollTo(0, 0))
+    await screenshot(page, 'notice-connectivity-en')
+    await page.click('[data-test="language-switch"] [lang="ar"]')
+    await page.click('[data-test="connectivity-notice"] button')
+  })
+
+  it('at the window size of 800x600 opens the menu with every entry reachable and nothing over it', async () => {
+    await page.setViewportSize({ width: 800, height: 600 })
+    await go('#/users', '[data-test="users-table"]')
+    expect(await page.getAttribute('[data-test="sidebar-open"]', 'title')).toBeNull()
+    await page.click('[data-test="sidebar-open"]')
+    await page.waitForSelector('.sb-mobile-open')
+    await page.waitForTimeout(300)
+    await screenshot(page, 'menu-narrow-ar')
+    const nav = '.sb-mobile-open .sb-nav'
+    expect(await page.$eval(nav, (el) => el.scrollHeight > el.clientHeight)).toBe(true)
+    const keys = await page.$$eval(`${nav} > [data-nav], ${nav} > .sb-admin > [data-nav]`, (items) => items.map((i) => i.getAttribute('data-nav')))
+    expect(keys).toHaveLength(17)
+    for (const key of keys) {
+      const hit = await page.$eval(`${nav} [data-nav="${key}"]`, (entry) => {
+        entry.scrollIntoView({ block: 'nearest' })
+        const box = entry.getBoundingClientRect()
+        const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+        return box.bottom <= window.innerHeight && top !== null && entry.contains(top)
+      })
+      expect(hit, key!).toBe(true)
+    }
+    await screenshot(page, 'menu-narrow-scrolled-ar')
+    await page.click('[data-test="sidebar-backdrop"]', { position: { x: 100, y: 300 } })
+    await page.setViewportSize({ width: 1024, height: 768 })
   })
 
   it('backup page with one backup in the history', async () => {

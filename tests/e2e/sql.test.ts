@@ -69,6 +69,10 @@ describe('SQL from the page', () => {
     expect(await select('SELECT count(*) AS n FROM debts')).toEqual([{ n: 1 }])
   })
 
+  it('answers a blob as its byte values', async () => {
+    expect(await select("SELECT X'00FF10' AS b, X'' AS none")).toEqual([{ b: [0, 255, 16], none: [] }])
+  })
+
   it('stores a batch whole or not at all', async () => {
     const insert = (amount: number) => ({ query: 'INSERT INTO debts (amount) VALUES (?)', values: [amount] })
     expect(await app.invoke('plugin:sql|batch', { db, statements: [insert(1), insert(2)] })).toEqual([

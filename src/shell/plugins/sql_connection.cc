@@ -23,6 +23,89 @@ struct StatementFinalizer {
 using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+using Clock = std::chrono::steady_clock;
+
+// How often (in virtual machine steps) a running statement looks whether it must stop.
+constexpr int kStopCheckSteps = 1000;
+constexpr auto kLockWaitSlice = std::chrono::milliseconds(50);
+
+enum class StopReason { none, time, gone };
+
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
+constexpr const char* kNoTransactions =
+    "transaction statements are not allowed: each call is its own transaction, and a batch is one";
+constexpr const char* kOutsideFolder =
+    "a database may be attached or written only inside the data folder";
+constexpr const char* kNoGlobalFolders = "the folders SQLite uses for its files cannot be changed";
+
+}  // namespace
+
+struct SqlConnection::Handle {
+  DatabasePtr db;
+  std::filesystem::path folder;  // the data folder, without links
+  std::chrono::milliseconds time_limit{};
+  // The call being run (set under the connection's lock).
+  bool armed = false;
+  Clock::time_point deadline;
+  std::stop_token gone;
+  StopReason stopped = StopReason::none;
+  bool screening = false;  // a page's statement is being prepared
+  std::string refusal;     // why the authorizer refused something during this call
+};
+
+namespace {
+
+using Handle = SqlConnection::Handle;
+
+// True for a file name that SQLite resolves inside `folder`: an absolute path below it (what a
+// relative name means depends on the working folder, and "file:" names are addresses).
+bool inside_folder(const std::filesystem::path& folder, const char* name) {
+  if (name == nullptr) return false;  // an expression, unknown before the statement runs
+  std::string_view text(name);
+  if (text.empty() || text == ":memory:") return true;  // a private temporary database
+  if (!text.starts_with('/')) return false;
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(std::filesystem::path(text), ec);
+  if (ec) return false;
+  auto part = file.begin();
+  for (const auto& step : folder) {
+    if (part == file.end() || *part != step) return false;
+    ++part;
+  }
+  return part != file.end();
+}
+
+// Keeps the page's statements inside the data folder and out of transaction control.
+int authorize(void* data, int action, const char* first, const char*, const char*, const char*) {
+  auto* handle = static_cast<Handle*>(data);
+  const char* refusal = nullptr;
+  switch (action) {
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      // SQLite's own statements inside a VACUUM are checked while it runs, not while preparing.
+      if (handle->screening) refusal = kNoTransactions;
+      break;
+    case SQLITE_ATTACH:  // also the file a VACUUM INTO writes, named when it runs
+      if (!inside_folder(handle->folder, first)) refusal = kOutsideFolder;
+      break;
+    case SQLITE_PRAGMA:
+      if (first != nullptr && (std::string_view(first) == "temp_store_directory" ||
+                               std::string_view(first) == "data_store_directory")) {
+        refusal = kNoGlobalFolders;
+      }
+      break;
+    default:
+      break;
+  }
+  if (refusal == nullptr) return SQLITE_OK;
+  if (handle->refusal.empty()) handle->refusal = refusal;
+  return SQLITE_DENY;
+}
+
 constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kOneStatementOnly =
     "only one statement per call: the query holds text after its first statement";
@@ -52,10 +135,17 @@ bool nothing_but_blanks(sqlite3* db, const char* from, const char* end) {
   return true;
 }
 
-// Prepares the one statement of `query`. Fails with SQLite's message, "the query holds no
-// statement", or the one-statement text when anything but blanks follows the first statement.
-Result<StatementPtr> prepare_one(sqlite3* db, const std::string& query) {
+// Prepares the one statement of `query` as a page's statement. Fails with SQLite's message, "the
+// query holds no statement", or the one-statement text when anything but blanks follows the
+// first statement.
+Result<StatementPtr> prepare_one(Handle& handle, const std::string& query) {
   if (query.size() > static_cast<std::size_t>(INT_MAX)) return fail("the query is too long");
+  sqlite3* db = handle.db.get();
+  struct Screening {
+    bool& flag;
+    explicit Screening(bool& f) : flag(f) { flag = true; }
+    ~Screening() { flag = false; }
+  } screening(handle.screening);
   const char* end = query.data() + query.size();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -131,11 +221,11 @@ Json column_value(sqlite3_stmt* statement, int column) {
       return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
     }
     case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-      const int size = sqlite3_column_bytes(statement, column);
-      Json list = Json::array();
-      for (int i = 0; i < size; ++i) list.push_back(bytes[i]);
-      return list;
+      // Kept as bytes (one each) and written out as an array of numbers only in the answer's text:
+      // a list of JSON numbers would take some forty times the blob's size.
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      return Json::binary(Json::binary_t::container_type(bytes, bytes + size));
     }
     default:
       return nullptr;
@@ -160,16 +250,17 @@ Result<Unit> step_to_end(sqlite3* db, sqlite3_stmt* statement, Json* rows) {
   }
 }
 
-Result<StatementPtr> prepare_bound(sqlite3* db, const SqlStatement& statement) {
-  auto prepared = prepare_one(db, statement.query);
+Result<StatementPtr> prepare_bound(Handle& handle, const SqlStatement& statement) {
+  auto prepared = prepare_one(handle, statement.query);
   if (!prepared) return prepared;
   auto bound = bind_all(prepared->get(), statement.values);
   if (!bound) return fail(bound.error());
   return prepared;
 }
 
-Result<Json> execute_on(sqlite3* db, const SqlStatement& statement) {
-  auto prepared = prepare_bound(db, statement);
+Result<Json> execute_on(Handle& handle, const SqlStatement& statement) {
+  sqlite3* db = handle.db.get();
+  auto prepared = prepare_bound(handle, statement);
   if (!prepared) return fail(prepared.error());
   const sqlite3_int64 changes_before = sqlite3_total_changes64(db);
   auto done = step_to_end(db, prepared->get(), nullptr);
@@ -182,35 +273,8 @@ Result<Json> execute_on(sqlite3* db, const SqlStatement& statement) {
               {"lastInsertId", wrote ? Json(sqlite3_last_insert_rowid(db)) : Json(nullptr)}};
 }
 
-using Clock = std::chrono::steady_clock;
-
-// How often (in virtual machine steps) a running statement looks whether it must stop.
-constexpr int kStopCheckSteps = 1000;
-constexpr auto kLockWaitSlice = std::chrono::milliseconds(50);
-
-enum class StopReason { none, time, gone };
-
-std::string limit_text(std::chrono::milliseconds limit) {
-  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
-  return std::to_string(limit.count()) + " ms";
-}
-
-}  // namespace
-
-struct SqlConnection::Handle {
-  DatabasePtr db;
-  std::chrono::milliseconds time_limit{};
-  // The call being run (set under the connection's lock).
-  bool armed = false;
-  Clock::time_point deadline;
-  std::stop_token gone;
-  StopReason stopped = StopReason::none;
-};
-
-namespace {
-
 int stop_check(void* data) {
-  auto* handle = static_cast<SqlConnection::Handle*>(data);
+  auto* handle = static_cast<Handle*>(data);
   if (!handle->armed) return 0;
   if (handle->gone.stop_requested()) {
     handle->stopped = StopReason::gone;
@@ -234,6 +298,7 @@ class SqlConnection::Turn {
       handle.gone = std::move(gone);
       handle.deadline = Clock::now() + handle.time_limit;
       handle.stopped = StopReason::none;
+      handle.refusal.clear();
       handle.armed = true;
       locked_ = true;
       return;
@@ -249,13 +314,16 @@ class SqlConnection::Turn {
   Turn& operator=(const Turn&) = delete;
 
   bool has_lock() const { return locked_; }
+  Handle& handle() const { return *connection_.handle_; }
   sqlite3* db() const { return connection_.handle_->db.get(); }
   // Our own statements (commit, rollback) run to their end.
   void disarm() { connection_.handle_->armed = false; }
   // `result`, with the reason of a stop in place of SQLite's "interrupted".
   Result<Json> finish(Result<Json> result) const {
     const Handle& handle = *connection_.handle_;
-    if (result || handle.stopped == StopReason::none) return result;
+    if (result) return result;
+    if (!handle.refusal.empty()) return fail(handle.refusal);
+    if (handle.stopped == StopReason::none) return result;
     if (handle.stopped == StopReason::gone) return fail("the statement was stopped: its caller is gone");
     return fail("the statement was stopped: it ran longer than " + limit_text(handle.time_limit));
   }
@@ -285,6 +353,8 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // No statement may damage the file's own structure (writable_schema, journal_mode=OFF, ...).
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   // Reading the schema proves the file is a database now rather than at the first statement.
   for (const char* setting : {"PRAGMA foreign_keys = ON", "SELECT count(*) FROM sqlite_schema"}) {
     auto done = run_fixed(db.get(), setting);
@@ -296,23 +366,25 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   }
   auto handle = std::make_unique<Handle>();
   handle->db = std::move(db);
+  handle->folder = std::filesystem::weakly_canonical(std::filesystem::absolute(path).parent_path(), ec);
   handle->time_limit = time_limit;
   sqlite3_progress_handler(handle->db.get(), kStopCheckSteps, stop_check, handle.get());
+  sqlite3_set_authorizer(handle->db.get(), authorize, handle.get());
   return std::make_shared<SqlConnection>(std::move(handle));
 }
 
 Result<Json> SqlConnection::execute(const SqlStatement& statement, std::stop_token gone) {
   Turn turn(*this, std::move(gone));
   if (!turn.has_lock()) return fail("the caller is gone");
-  return turn.finish(execute_on(turn.db(), statement));
+  return turn.finish(execute_on(turn.handle(), statement));
 }
 
 Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_token gone) {
   Turn turn(*this, std::move(gone));
   if (!turn.has_lock()) return fail("the caller is gone");
   sqlite3* db = turn.db();
-  auto prepared = prepare_bound(db, statement);
-  if (!prepared) return fail(prepared.error());
+  auto prepared = prepare_bound(turn.handle(), statement);
+  if (!prepared) return turn.finish(fail(prepared.error()));
   Json rows = Json::array();
   auto done = step_to_end(db, prepared->get(), &rows);
   if (!done) return turn.finish(fail(done.error()));
@@ -331,7 +403,7 @@ Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,
   auto begun = run_fixed(db, "BEGIN IMMEDIATE");
   if (!begun) return fail(begun.error());
   for (const auto& statement : statements) {
-    auto result = execute_on(db, statement);
+    auto result = execute_on(turn.handle(), statement);
     if (!result) {
       Result<Json> first_error = turn.finish(fail(result.error()));
       turn.disarm();

@@ -33,7 +33,9 @@ class SqlConnection {
   // Opens (creating when missing) the file at `path` with URI names, extended result codes,
   // a 5 s busy timeout and foreign keys on; a file created here starts in WAL mode.
   // Fails with SQLite's message (for example "unable to open database file").
-  // The file is created readable by its owner only.
+  // The file is created readable by its owner only. The connection is defensive (no statement
+  // can corrupt the file's structure), and the page's statements may neither control
+  // transactions nor attach or VACUUM INTO a file outside the file's folder.
   static Result<std::shared_ptr<SqlConnection>> open(const std::filesystem::path& path,
                                                       std::chrono::milliseconds time_limit);
 
@@ -47,6 +49,10 @@ class SqlConnection {
   //   "the statement was stopped: it ran longer than N s"   the time limit passed
   //   "the statement was stopped: its caller is gone"      `gone` was requested while it ran
   //   "the caller is gone"                                 ... while it waited for the lock
+  //   "transaction statements are not allowed: ..."        BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+  //                                                        RELEASE (also inside a batch)
+  //   "a database may be attached or written only inside the data folder"
+  //   "the folders SQLite uses for its files cannot be changed"
 
   // Runs one statement to its end, rows (a PRAGMA's, a RETURNING's) discarded:
   // {rowsAffected, lastInsertId}; lastInsertId is null for a statement that writes nothing.

@@ -3,7 +3,8 @@
 //
 //   load    {db}                      -> db (the address, as given); opens once, file created
 //   execute {db, query, values}       -> {rowsAffected, lastInsertId}
-//   select  {db, query, values}       -> [{column: value, …}, …]
+//   select  {db, query, values}       -> [{column: value, …}, …]; a blob is a binary value,
+//                                        which the page receives as an array of byte values
 //   batch   {db, statements: [{query, values}]} -> [{rowsAffected, lastInsertId}, …]
 //   close   {db?}                     -> null; one database, or every one when db is missing
 //

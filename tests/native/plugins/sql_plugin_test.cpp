@@ -67,6 +67,10 @@ TEST_F(SqlPluginTest, LoadCreatesTheFileInTheDataFolderInWalMode) {
   EXPECT_EQ(select("PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
   EXPECT_EQ(select("PRAGMA foreign_keys"), Json::parse(R"([{"foreign_keys":1}])"));
   EXPECT_EQ(call("load", {{"db", kDb}}), kDb) << "a second load keeps the open database";
+  execute("CREATE TABLE t (a)");
+  for (const char* file : {"shop.db", "shop.db-wal", "shop.db-shm"}) {
+    EXPECT_EQ(static_cast<int>(fs::status(dir / "data" / file).permissions()), 0600) << file;
+  }
 }
 
 TEST_F(SqlPluginTest, LoadRefusesAddressesOutsideTheDataFolder) {
@@ -109,6 +113,11 @@ TEST_F(SqlPluginTest, SelectKeysRowsByColumnAndMapsEachType) {
             Json::parse(R"([{"id":1,"title":"شاي","price":4.25,"active":1},
                             {"id":2,"title":"tea","price":null,"active":0}])"));
   EXPECT_EQ(select("SELECT name FROM products WHERE id = ?", {99}), Json::array());
+  // A blob stays bytes here; the bridge writes it as an array of byte values.
+  Json blobs = Json::array({Json::object()});
+  blobs[0]["b"] = Json::binary({0, 255, 16});
+  blobs[0]["none"] = Json::binary({});
+  EXPECT_EQ(select("SELECT X'00FF10' AS b, X'' AS none"), blobs);
 }
 
 TEST_F(SqlPluginTest, SelectRunsUpdateReturning) {
@@ -218,6 +227,75 @@ TEST_F(SqlPluginTest, QueriesAfterCloseFailUntilLoadedAgain) {
   EXPECT_EQ(batch(Json::array()), std::string("!database is closed: ") + kDb);
   ASSERT_EQ(call("load", {{"db", kDb}}), kDb);
   EXPECT_EQ(select("SELECT name FROM products"), Json::parse(R"([{"name":"tea"}])"));
+}
+
+TEST_F(SqlPluginTest, WritesNoFileOutsideTheDataFolder) {
+  load_with_items();
+  const fs::path outside = dir / "outside.db";
+  const std::string inside = (dir / "data" / "more.db").string();
+  const std::string refused = "!a database may be attached or written only inside the data folder";
+  struct Case {
+    std::string query;
+    Json values;
+    bool allowed;
+  };
+  for (const Case& c : {
+           Case{"ATTACH DATABASE '" + outside.string() + "' AS x", Json::array(), false},
+           Case{"ATTACH '" + (dir / "data" / ".." / "outside.db").string() + "' AS x", Json::array(), false},
+           Case{"ATTACH 'relative.db' AS x", Json::array(), false},
+           Case{"ATTACH 'file:" + outside.string() + "' AS x", Json::array(), false},
+           Case{"ATTACH ? AS x", Json::array({outside.string()}), false},
+           Case{"VACUUM INTO '" + outside.string() + "'", Json::array(), false},
+           Case{"VACUUM INTO ?", Json::array({outside.string()}), false},
+           Case{"ATTACH ':memory:' AS scratch", Json::array(), true},
+           Case{"ATTACH '" + inside + "' AS more", Json::array(), true},
+           Case{"CREATE TABLE more.t (a)", Json::array(), true},
+           Case{"VACUUM INTO '" + (dir / "data" / "copy.db").string() + "'", Json::array(), true},
+       }) {
+    const Json answer = execute(c.query, c.values);
+    if (c.allowed) {
+      EXPECT_TRUE(answer.is_object()) << c.query << " -> " << answer;
+    } else {
+      EXPECT_EQ(answer, refused) << c.query;
+    }
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(inside));
+  EXPECT_TRUE(fs::exists(dir / "data" / "copy.db"));
+  EXPECT_EQ(execute("PRAGMA temp_store_directory = '/tmp'"),
+            "!the folders SQLite uses for its files cannot be changed");
+}
+
+TEST_F(SqlPluginTest, NoStatementMakesTheFileUnopenable) {
+  load_with_items();
+  execute("PRAGMA writable_schema = ON");
+  const Json damaged = execute("UPDATE sqlite_schema SET sql = 'garbage' WHERE name = 'products'");
+  EXPECT_TRUE(damaged.is_string() && damaged.get<std::string>().starts_with("!")) << damaged;
+  EXPECT_EQ(call("close", Json::object()), nullptr);
+  ASSERT_EQ(call("load", {{"db", kDb}}), kDb);
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(SqlPluginTest, LeavesTransactionsToTheBatch) {
+  load_with_items();
+  const std::string refused =
+      "!transaction statements are not allowed: each call is its own transaction, and a batch is one";
+  for (const char* query : {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "END", "ROLLBACK", "SAVEPOINT a",
+                            "RELEASE a", "ROLLBACK TO a"}) {
+    EXPECT_EQ(execute(query), refused) << query;
+    EXPECT_EQ(select(query), refused) << query;
+  }
+  // A batch holding a COMMIT writes nothing, and the next one is not in a transaction left open.
+  EXPECT_EQ(batch(Json::array({{{"query", "INSERT INTO products (name) VALUES ('tea')"}},
+                               {{"query", "COMMIT"}},
+                               {{"query", "INSERT INTO products (name) VALUES ('coffee')"}}})),
+            refused);
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
+  EXPECT_EQ(batch(Json::array({{{"query", "INSERT INTO products (name) VALUES ('tea')"}}})),
+            Json::parse(R"([{"rowsAffected":1,"lastInsertId":1}])"));
+  // A trigger's BEGIN ... END is no transaction.
+  EXPECT_TRUE(execute("CREATE TRIGGER stamp AFTER INSERT ON items BEGIN UPDATE products SET active = 1; END")
+                  .is_object());
 }
 
 // Counts for ever: only a stop ends it.

@@ -76,6 +76,15 @@ export function shownServiceMessage(error: unknown, fallbackKey: string): ShownM
   return shown(errorMessage(error), error, fallbackKey)
 }
 
+/**
+ * The rule of pages whose texts are fixed rather than catalogue entries (the projects pages):
+ * the failure's own text, else `fallbackText` itself.
+ */
+export function shownFixedMessage(error: unknown, fallbackText: string): ShownMessage {
+  const message = shownMessage(error, fallbackText)
+  return 'key' in message && !(error instanceof FrameError) ? { text: fallbackText } : message
+}
+
 /** The text of a shown message in the current language; empty for none. */
 export function messageText(message: ShownMessage | null, t: Translate): string {
   if (!message) return ''

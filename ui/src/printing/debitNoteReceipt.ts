@@ -1,5 +1,6 @@
 // The receipt of a debit note (an extra charge against a sale). Unlike the other two it is not
-// cropped: the picture is the drawing surface at its estimated height.
+// cropped: the picture is the drawing surface at its estimated height, blank rest included. A
+// surface that had to grow ends at its content instead: its blank rest would be metres of paper.
 import { ReceiptDrawing } from './receiptCanvas'
 import { loadReceiptFonts } from './receiptFonts'
 import { bySize, paymentMethodLabel, receiptLayoutFor, textOf, type ReceiptLayout } from './receiptFormat'
@@ -84,5 +85,5 @@ export async function renderDebitNoteReceipt(receipt: DebitNoteReceipt, paperWid
     d.gap(layout.qrSize + 15)
   }
   d.centred('شكرًا لتعاملكم معنا', small)
-  return d.surface()
+  return d.grew ? d.cropped(Math.max(d.y + 40, 100), 'تعذر إنشاء Canvas للإشعار المدين') : d.surface()
 }

@@ -36,6 +36,7 @@ export class ReceiptDrawing {
   y: number
   private canvas: HTMLCanvasElement
   private ctx: CanvasRenderingContext2D
+  private readonly estimatedHeight: number
 
   constructor(
     readonly layout: ReceiptLayout,
@@ -46,7 +47,13 @@ export class ReceiptDrawing {
     if (!surface) throw new Error(surfaceError)
     this.canvas = surface.canvas
     this.ctx = surface.ctx
+    this.estimatedHeight = estimatedHeight
     this.y = bySize(layout, 32, 42)
+  }
+
+  /** The content ran past the estimated height and the surface was made taller. */
+  get grew(): boolean {
+    return this.canvas.height > this.estimatedHeight
   }
 
   gap(dots: number): void {

@@ -1,4 +1,6 @@
 // Page metrics of the two paper widths and the formatters every receipt shares.
+import { formatDateTime } from '../frame/i18n/dates'
+
 export interface ReceiptLayout {
   width: number
   padding: number
@@ -62,19 +64,17 @@ export function paymentMethodLabel(method: unknown): string {
   return METHOD_LABELS[key] ?? text
 }
 
-/** Empty for no value, the text itself when it is no date, else the ar-SA form of the moment. */
+const RECEIPT_DATE: Intl.DateTimeFormatOptions = {
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+}
+
+/** Empty for no value, the text itself when it is no date, else the Arabic (Gregorian) form of the moment. */
 export function formatReceiptDate(value: unknown): string {
-  if (value === null || value === undefined || value === '') return ''
-  const text = String(value)
-  const moment = new Date(text)
-  if (Number.isNaN(moment.getTime())) return text
-  return moment.toLocaleString('ar-SA', {
-    year: 'numeric',
-    month: '2-digit',
-    day: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-  })
+  return formatDateTime(value, 'ar', RECEIPT_DATE)
 }
 
 /** A text field as trimmed text ('' for none). */

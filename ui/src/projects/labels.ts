@@ -1,6 +1,7 @@
 // The fixed Arabic labels of the project pages. These pages keep their own Arabic texts in every
 // interface language (they are written right to left whatever the language), so their labels
 // live here rather than in the catalogues.
+import { formatDay } from '../frame/i18n/dates'
 import type { SalePaymentState } from './types'
 
 export const CURRENCY = 'ر.س'
@@ -77,6 +78,11 @@ export const PURCHASE_STATUSES = [
   { value: 'pending', label: 'معلقة - لا تضف للمخزون' },
 ] as const
 
+/** A stored payment method by the label its dialog offers; another value as it is, none as "—". */
+export function methodLabel(options: ReadonlyArray<{ value: string; label: string }>, value: string | null): string {
+  return options.find((o) => o.value === value)?.label ?? value ?? NONE
+}
+
 /** A project status's label on the list and the form; an unknown one is shown as it is. */
 export function projectStatusLabel(status: string): string {
   return PROJECT_STATUS_LABELS[status] ?? status
@@ -98,9 +104,20 @@ export function formatMoney(value: number): string {
   return `${moneyFormat.format(Number.isFinite(value) ? value : 0)} ${CURRENCY}`
 }
 
-const percentFormat = new Intl.NumberFormat('ar-SA', { maximumFractionDigits: 1 })
+const percentFormat = new Intl.NumberFormat('ar-SA', { style: 'percent', maximumFractionDigits: 1 })
+const countFormat = new Intl.NumberFormat('ar-SA', { maximumFractionDigits: 0 })
 
-/** A percentage with at most one decimal and "%". */
+/** A percentage (0..100 and beyond) with at most one decimal and the Arabic percent sign. */
 export function formatPercent(value: number): string {
-  return `${percentFormat.format(Number.isFinite(value) ? value : 0)}%`
+  return percentFormat.format((Number.isFinite(value) ? value : 0) / 100)
+}
+
+/** A count in Arabic digits, like the money beside it. */
+export function formatCount(value: number): string {
+  return countFormat.format(value)
+}
+
+/** A date as the project pages show it: the Arabic (Saudi Arabia) day, "—" when empty, a text that is no date as it is. */
+export function formatProjectDate(value: string | null | undefined): string {
+  return value ? formatDay(value, 'ar') : NONE
 }

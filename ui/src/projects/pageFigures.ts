@@ -112,3 +112,15 @@ export function registerTotals(
       .reduce((sum, s) => sum + s.contract_value, 0),
   }
 }
+
+/** One named figure of an overview or report panel. */
+export interface Figure {
+  label: string
+  value: number
+  /** Shown as it is instead of as money (a percentage). */
+  text?: string
+  hint?: string
+  /** Marked as a loss below 0. */
+  signed?: boolean
+  strong?: boolean
+}

@@ -1,5 +1,8 @@
+// West of Greenwich, so a day read as UTC midnight would show the day before.
+process.env.TZ = 'America/New_York'
+
 import { describe, expect, it } from 'vitest'
-import { formatDateTime } from '../../src/frame/i18n/dates'
+import { formatDateTime, formatDay } from '../../src/frame/i18n/dates'
 
 // The engine's exact wording differs between engines; these pin what must hold everywhere.
 const ARABIC_DIGITS = /[٠-٩]/
@@ -26,5 +29,12 @@ describe('date formatting', () => {
     ['not a date', 'not a date'],
   ])('leaves %j as %j', (value, text) => {
     expect(formatDateTime(value, 'ar')).toBe(text)
+  })
+
+  it('shows a plain day as that day in any time zone, and a moment as its local day', () => {
+    expect(formatDay('2026-03-01', 'en')).toBe('3/1/2026')
+    expect(formatDay('2026-03-01T02:00:00Z', 'en')).toBe('2/28/2026')
+    expect(formatDay('2026-03-01', 'ar')).toContain('٢٠٢٦')
+    expect([formatDay('', 'ar'), formatDay('قريبًا', 'ar')]).toEqual(['', 'قريبًا'])
   })
 })

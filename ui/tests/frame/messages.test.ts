@@ -5,6 +5,7 @@ import {
   describeFailure,
   messageText,
   shownMessage,
+  shownFixedMessage,
   shownServiceMessage,
 } from '../../src/frame/messages'
 import {
@@ -34,6 +35,15 @@ describe('shown message of a failure', () => {
     ['a native command text', 'تعذر إنشاء ملف النسخة: Permission denied', { key: 'fallback.key' }],
   ])('on the backup page, %s', (_case, error, expected) => {
     expect(shownServiceMessage(error, 'fallback.key')).toEqual(expected)
+  })
+
+  it.each([
+    ['a service error', new Error('المشروع غير موجود'), { text: 'المشروع غير موجود' }],
+    ['a native text', 'database is locked', { text: 'database is locked' }],
+    ['an error without text', new Error(''), { text: 'تعذر حفظ المشروع' }],
+    ['a frame refusal', new FrameError('login.inactiveUser'), { key: 'login.inactiveUser' }],
+  ])('on a page of fixed texts, %s', (_case, error, expected) => {
+    expect(shownFixedMessage(error, 'تعذر حفظ المشروع')).toEqual(expected)
   })
 
   it('translates keys with their values and passes texts through', () => {

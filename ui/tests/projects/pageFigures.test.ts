@@ -11,7 +11,7 @@ import {
   registerTotals,
   type ProjectFormDates,
 } from '../../src/projects/pageFigures'
-import { formatMoney, formatPercent, purchasePaymentLabel } from '../../src/projects/labels'
+import { formatMoney, formatPercent, methodLabel, PROJECT_PAYMENT_METHODS, purchasePaymentLabel, SALE_PAYMENT_MODES } from '../../src/projects/labels'
 import { customerOptionLabel, listActiveSupplierChoices, listCustomerChoices, listProductChoices } from '../../src/projects/lookups'
 import type { ProjectRecord, ProjectTotals } from '../../src/projects'
 import { addCustomer, addSupplier } from './fixture'
@@ -95,10 +95,19 @@ describe('labels and money', () => {
     expect(purchasePaymentLabel(status)).toBe(label)
   })
 
+  test('stored payment methods read as their dialog offers them', () => {
+    expect([
+      methodLabel(SALE_PAYMENT_MODES, 'Credit'),
+      methodLabel(PROJECT_PAYMENT_METHODS, 'cheque'),
+      methodLabel(PROJECT_PAYMENT_METHODS, 'wire'),
+      methodLabel(PROJECT_PAYMENT_METHODS, null),
+    ]).toEqual(['آجل', 'شيك', 'wire', '—'])
+  })
+
   test('money has two Arabic decimals and the riyal sign; the margin at most one decimal', () => {
     expect(formatMoney(5)).toBe('٥٫٠٠ ر.س')
     expect(formatMoney(1234.567)).toBe('١٬٢٣٤٫٥٧ ر.س')
-    expect(formatPercent(-33.333)).toMatch(/^؜?-٣٣٫٣%$/)
+    expect(formatPercent(-33.333)).toMatch(/^؜?-٣٣٫٣٪؜?$/)
   })
 })
 

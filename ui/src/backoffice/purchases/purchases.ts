@@ -5,7 +5,7 @@ import { nextDocumentNumber } from '../../data/documentNumbers'
 import { writeAuditLog } from '../../data/auditLog'
 import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../../data/allOrNothing'
 import { finiteOr, finiteOrNull, idOrNull, isMissing, newLocalId, nowIso, trimOrNull } from '../../data/values'
-import { checkedProjectId } from '../../pos/sales'
+import { checkedProjectId } from '../../pos'
 import { purchaseTotals, purchaseLineValues, type LineValues, type PaymentStatus } from './purchaseTotals'
 
 export const WAREHOUSE_REQUIRED = 'المستودع مطلوب'
@@ -269,4 +269,39 @@ export async function createPurchase(input: PurchaseInput): Promise<PurchaseReco
   })
   console.log('Purchase created:', purchase)
   return purchase
+}
+
+export interface SupplierChoice {
+  id: number
+  name: string
+  company_name: string | null
+}
+
+export interface NamedChoice {
+  id: number
+  name: string | null
+}
+
+export interface ProductChoice extends NamedChoice {
+  code: string | null
+  barcode: string | null
+  price: number | null
+  payload: string
+}
+
+/** What the new-purchase form offers: every supplier (active or not), warehouses and products. */
+export async function loadPurchaseChoices(): Promise<{
+  suppliers: SupplierChoice[]
+  warehouses: NamedChoice[]
+  products: ProductChoice[]
+}> {
+  const db = await getDatabase()
+  const suppliers = await db.select<SupplierChoice>(
+    'SELECT id, name, company_name FROM suppliers ORDER BY company_name, name',
+  )
+  const warehouses = await db.select<NamedChoice>('SELECT id, name FROM warehouses ORDER BY name')
+  const products = await db.select<ProductChoice>(
+    'SELECT id, name, code, barcode, price, payload FROM products ORDER BY name',
+  )
+  return { suppliers, warehouses, products }
 }

@@ -4,13 +4,12 @@
 import { getDatabase } from '../../data/database'
 import { writeAuditLog } from '../../data/auditLog'
 import { finiteOr, finiteOrNull, idOrNull, newLocalId, nowIso, trimOrNull } from '../../data/values'
-import { recordCashMovement, refreshShiftExpectedCash, SHIFT_NOT_FOUND } from '../../pos/cashMovements'
+import { recordCashMovement, refreshShiftExpectedCash, SHIFT_NOT_FOUND } from '../../pos'
 
 export const INVALID_USER = 'المستخدم غير صحيح'
 export const SHIFT_ALREADY_OPEN = 'يوجد وردية مفتوحة لهذا المستخدم'
 export const SHIFT_ALREADY_CLOSED = 'الوردية مغلقة مسبقًا'
 export const INVALID_ACTUAL_CASH = 'الرصيد الفعلي غير صحيح'
-export { SHIFT_NOT_FOUND }
 
 export interface ShiftRecord {
   id: string

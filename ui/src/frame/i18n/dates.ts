@@ -20,3 +20,17 @@ export function formatDateTime(value: unknown, language: string, options?: Intl.
   if (Number.isNaN(moment.getTime())) return String(value)
   return moment.toLocaleString(dateLocaleTag(language), options)
 }
+
+const PLAIN_DAY = /^(\d{4})-(\d{2})-(\d{2})$/
+
+/**
+ * A calendar day (day, month and year) in `language`. A plain "YYYY-MM-DD" text is that very day
+ * wherever the program runs, not UTC midnight moved into the local zone; anything else is taken
+ * as formatDateTime takes it.
+ */
+export function formatDay(value: unknown, language: string): string {
+  const options: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'numeric', day: 'numeric' }
+  const plain = typeof value === 'string' ? PLAIN_DAY.exec(value.trim()) : null
+  if (!plain) return formatDateTime(value, language, options)
+  return formatDateTime(new Date(Number(plain[1]), Number(plain[2]) - 1, Number(plain[3])), language, options)
+}

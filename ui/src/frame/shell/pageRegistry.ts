@@ -81,12 +81,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'pos',
     routes: [route('/pos', 'pos')],
+    page: () => import('../../pos/pages/PosView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: ShoppingCart, labelKey: 'sidebar.pos' },
   },
   {
     key: 'sales',
     routes: [route('/sales', 'sales')],
+    page: () => import('../../documents/pages/SalesView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: Receipt, labelKey: 'sidebar.sales' },
   },
@@ -99,24 +101,28 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'returns',
     routes: [route('/returns', 'returns')],
+    page: () => import('../../documents/pages/ReturnsView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: RotateCcw, labelKey: 'sidebar.returns' },
   },
   {
     key: 'debit-notes',
     routes: [route('/debit-notes', 'debit-notes')],
+    page: () => import('../../documents/pages/DebitNotesView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: FilePlus, labelKey: 'sidebar.debitNotes' },
   },
   {
     key: 'purchases',
     routes: [route('/purchases', 'purchases')],
+    page: () => import('../../backoffice/purchases/PurchasesView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: ShoppingBag, labelKey: 'sidebar.purchases' },
   },
   {
     key: 'debts',
     routes: [route('/debts', 'debts')],
+    page: () => import('../../backoffice/debts/DebtsView.vue'),
     adminOnly: true,
     // Deliberately open on the route: a cashier who opens it sees the shell's "unauthorized" page.
     routeAdminOnly: false,
@@ -125,6 +131,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'expenses',
     routes: [route('/expenses', 'expenses')],
+    page: () => import('../../backoffice/expenses/ExpensesView.vue'),
     adminOnly: true,
     props: withUserId,
     nav: { group: 'main', icon: WalletCards, labelKey: 'sidebar.expenses' },
@@ -144,6 +151,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'shifts',
     routes: [route('/shifts', 'shifts')],
+    page: () => import('../../backoffice/shifts/ShiftsView.vue'),
     adminOnly: false,
     needsUserId: true,
     props: (ctx) => ({ userId: ctx.userId, warehouseId: ctx.warehouseId }),
@@ -165,10 +173,10 @@ export const PAGES: readonly PageEntry[] = [
     key: 'projects',
     // The list, the form (create and edit) and the details share one page key.
     routes: [
-      route('/projects', 'projects'),
-      route('/projects/create', 'projects.create'),
-      route('/projects/:id', 'projects.show'),
-      route('/projects/:id/edit', 'projects.edit'),
+      { ...route('/projects', 'projects'), page: () => import('../../projects/pages/Projects.vue') },
+      { ...route('/projects/create', 'projects.create'), page: () => import('../../projects/pages/ProjectForm.vue') },
+      { ...route('/projects/:id', 'projects.show'), page: () => import('../../projects/pages/ProjectDetails.vue') },
+      { ...route('/projects/:id/edit', 'projects.edit'), page: () => import('../../projects/pages/ProjectForm.vue') },
     ],
     adminOnly: true,
     nav: { group: 'main', icon: Building2, fixedLabel: { ar: 'المشاريع', en: 'Projects' } },

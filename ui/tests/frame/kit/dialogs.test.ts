@@ -4,6 +4,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { appI18n } from '../../../src/frame/i18n/appI18n'
 import PageDialog from '../../../src/frame/kit/PageDialog.vue'
 import ConfirmDialog from '../../../src/frame/kit/ConfirmDialog.vue'
+import DialogActions from '../../../src/frame/kit/DialogActions.vue'
 
 const mounted: VueWrapper[] = []
 afterEach(() => {
@@ -72,6 +73,16 @@ describe('page dialog', () => {
     expect(document.activeElement).toBe(opener)
   })
 
+  it('follows the language unless it is given its own direction', async () => {
+    appI18n.global.locale.value = 'en'
+    try {
+      expect(open().find('.z-dialog-backdrop').attributes('dir')).toBe('ltr')
+      expect(open({ dir: 'rtl' }).find('.z-dialog-backdrop').attributes('dir')).toBe('rtl')
+    } finally {
+      appI18n.global.locale.value = 'ar'
+    }
+  })
+
   it('names itself by its title for assistive tools', () => {
     const w = open({ role: 'alertdialog' })
     const box = w.find('.z-dialog')
@@ -120,6 +131,35 @@ describe('confirmation dialog', () => {
     await w.find('.z-dialog-backdrop').trigger('click')
     expect(w.find('output').text()).toBe('confirm')
     expect(w.text()).toContain('هل تريد حذف سارة ؟')
+    expect(w.findAll('button').every((b) => b.attributes('disabled') !== undefined)).toBe(true)
+  })
+})
+
+describe('dialog actions', () => {
+  it('submits the form it stands in, cancels, and locks both while busy', async () => {
+    const submitted: string[] = []
+    const Host = defineComponent({
+      setup() {
+        const busy = ref(false)
+        return () =>
+          h('form', { onSubmit: (e: Event) => (e.preventDefault(), submitted.push('submit'), (busy.value = true)) }, [
+            h(DialogActions, {
+              busy: busy.value,
+              cancelLabel: 'إلغاء',
+              submitLabel: 'حفظ',
+              busyLabel: 'جاري الحفظ...',
+              submitTest: 'save',
+              onCancel: () => submitted.push('cancel'),
+            }),
+          ])
+      },
+    })
+    const w = mount(Host, { attachTo: document.body })
+    mounted.push(w)
+    await w.findAll('button')[0].trigger('click')
+    await w.find('form').trigger('submit')
+    expect(submitted).toEqual(['cancel', 'submit'])
+    expect(w.find('[data-test="save"]').text()).toBe('جاري الحفظ...')
     expect(w.findAll('button').every((b) => b.attributes('disabled') !== undefined)).toBe(true)
   })
 })
