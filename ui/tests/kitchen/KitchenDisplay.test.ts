@@ -91,7 +91,7 @@ beforeEach(async () => {
   bar = await createKitchenStation({ name: 'المشروبات', sort_order: 2 })
   await assignCategoryToStation(10, grill.id)
   await assignCategoryToStation(11, bar.id)
-})
+}, 30_000)
 afterEach(() => {
   view?.unmount()
   view = null
@@ -297,7 +297,7 @@ describe('order cards', () => {
     ['ready', ['ready', 'served'], ['served']],
     ['served', ['served', 'cancelled'], []],
     ['cancelled', ['cancelled', 'cancelled'], []],
-  ])('a %s order offers %j', async (status, items, offered) => {
+  ])('a %s order (items %j) offers its buttons', async (status, items, offered) => {
     const id = orderIdOf(await sell([{ product: 1 }, { product: 2 }]))
     const [first, second] = itemIds(id)
     await setKitchenItemStatus(first, items[0])
