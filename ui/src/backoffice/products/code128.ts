@@ -16,31 +16,20 @@ export const CODE128_PATTERNS: readonly string[] = [
   '114131', '311141', '411131', '211412', '211214', '211232', '2331112',
 ]
 
+import { FrameError } from '../../frame/messages'
+
 export const START_B = 104
 export const START_C = 105
 export const STOP = 106
 
-export const NO_BARCODE = { ar: 'لا يوجد باركود لهذا المنتج.', en: 'This product has no barcode.' }
-export const UNSUPPORTED_CHARACTERS = {
-  ar: 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.',
-  en: 'Barcode contains unsupported characters. Use numbers or English characters.',
-}
-
-/** A refusal worded in both languages; the page shows the one of its language. */
-export class LabelError extends Error {
-  constructor(readonly texts: { ar: string; en: string }) {
-    super(texts.ar)
-    this.name = 'LabelError'
-  }
-}
-
 /**
- * The symbol values of `text`: start, data, check, stop. Refuses an empty text (NO_BARCODE) and,
- * in code set B, a character outside codes 32 to 126 (UNSUPPORTED_CHARACTERS).
+ * The symbol values of `text`: start, data, check, stop. Refuses an empty text
+ * (products.label.noBarcode) and, in code set B, a character outside codes 32 to 126
+ * (products.label.unsupported).
  */
 export function encodeCode128(text: string): number[] {
   const value = String(text ?? '').trim()
-  if (value === '') throw new LabelError(NO_BARCODE)
+  if (value === '') throw new FrameError('products.label.noBarcode')
   let start: number
   let data: number[]
   if (/^\d+$/.test(value) && value.length % 2 === 0) {
@@ -51,7 +40,7 @@ export function encodeCode128(text: string): number[] {
     start = START_B
     data = [...value].map((ch) => {
       const code = ch.codePointAt(0) ?? 0
-      if (code < 32 || code > 126) throw new LabelError(UNSUPPORTED_CHARACTERS)
+      if (code < 32 || code > 126) throw new FrameError('products.label.unsupported')
       return code - 32
     })
   }
