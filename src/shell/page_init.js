@@ -106,6 +106,54 @@ function zelvoraInstallShell(boot) {
   Object.defineProperty(shell, '__deliver', { value: deliver, enumerable: false });
   Object.defineProperty(window, '__ZELVORA__', { value: Object.freeze(shell), enumerable: false, configurable: true });
 
+  if (boot.transport === 'window') {
+    writeConsoleAsText();
+    reportLanguage();
+  }
+
+  // The window writes the page's console to standard output, where an object would read
+  // "[object Object]": each argument becomes the text the page means (objects as JSON).
+  function writeConsoleAsText() {
+    function shown(value) {
+      if (typeof value === 'string') return value;
+      if (value instanceof Error) return String(value);
+      if (value === null || typeof value !== 'object') return String(value);
+      var seen = [];
+      try {
+        var text = JSON.stringify(value, function (key, item) {
+          if (typeof item === 'bigint') return String(item);
+          if (item instanceof Error) return String(item);
+          if (item !== null && typeof item === 'object') {
+            if (seen.indexOf(item) >= 0) return '[Circular]';
+            seen.push(item);
+          }
+          return item;
+        });
+        return text === undefined ? String(value) : text;
+      } catch (e) {
+        return String(value);
+      }
+    }
+    ['log', 'info', 'warn', 'error', 'debug'].forEach(function (level) {
+      var original = console[level];
+      if (typeof original !== 'function') return;
+      console[level] = function () {
+        original.call(console, Array.prototype.map.call(arguments, shown).join(' '));
+      };
+    });
+  }
+
+  // The shell's own alert and confirm dialogs speak the page's language: it hears <html lang>
+  // now and at every change.
+  function reportLanguage() {
+    var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvora_lang;
+    var root = document.documentElement;
+    if (!channel || !root) return;
+    var tell = function () { channel.postMessage(root.lang || ''); };
+    new MutationObserver(tell).observe(root, { attributes: true, attributeFilter: ['lang'] });
+    tell();
+  }
+
   if (boot.selfTest) {
     shell.invoke('plugin:event|listen', { event: 'zelvora://self-test', target: { kind: 'Any' }, handler: transformCallback(function (e) { console.log('ZELVORA self-test event ' + JSON.stringify(e.payload)); }, false) })
       .then(function () { return shell.invoke('zelvora_self_test_unknown', {}); })

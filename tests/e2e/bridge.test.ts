@@ -43,6 +43,27 @@ describe('page bridge over the loopback transport', () => {
     expect(await seenIn(app.page, 'secondSeen')).toEqual([{ call_id: 1 }, { call_id: 2 }])
   })
 
+  it('delivers event text shaped like script, markup or stream framing as plain data', async () => {
+    const payload = {
+      closing: '</script><script>window.__zelvoraRan = "closing"</script>',
+      quote: '"); window.__zelvoraRan = "quote"; ("',
+      template: '${window.__zelvoraRan = "template"}',
+      separators: '\u2028window.__zelvoraRan = "separators"\u2029',
+      html: '<img src=x onerror="window.__zelvoraRan = \'html\'">',
+      // A line break that reached the event stream unescaped would start a forged event.
+      framing: 'a\n\ndata: {"handler":1,"payload":"forged"}\n\nb\r\nevent: x\rdata: y',
+      nested: { 'key "with" quotes': ['</script>', "\\'; alert(1); //"] },
+    }
+    await listenInPage(app.page, 'softphone://incoming-call', 'scriptShaped')
+    await app.emit('softphone://incoming-call', payload)
+    await app.page.waitForFunction(() => (window as unknown as { scriptShaped?: unknown[] }).scriptShaped?.length === 1)
+    // Anything else that might still arrive would be a forged second event.
+    await app.emit('softphone://incoming-call', { last: true })
+    await app.page.waitForFunction(() => (window as unknown as { scriptShaped?: unknown[] }).scriptShaped?.length === 2)
+    expect(await seenIn(app.page, 'scriptShaped')).toEqual([payload, { last: true }])
+    expect(await app.page.evaluate(() => (window as unknown as { __zelvoraRan?: string }).__zelvoraRan ?? null)).toBeNull()
+  })
+
   it('delivers a call made before the bridge is ready', async () => {
     // At document start the interface is missing; the call goes out as soon as it appears,
     // before the event stream is open, and its subscription still hears the next event.

@@ -110,6 +110,32 @@ describe('frame pages', () => {
     await page.click('[data-test="connectivity-notice"] button')
   })
 
+  it('at the window size of 800x600 opens the menu with every entry reachable and nothing over it', async () => {
+    await page.setViewportSize({ width: 800, height: 600 })
+    await go('#/users', '[data-test="users-table"]')
+    expect(await page.getAttribute('[data-test="sidebar-open"]', 'title')).toBeNull()
+    await page.click('[data-test="sidebar-open"]')
+    await page.waitForSelector('.sb-mobile-open')
+    await page.waitForTimeout(300)
+    await screenshot(page, 'menu-narrow-ar')
+    const nav = '.sb-mobile-open .sb-nav'
+    expect(await page.$eval(nav, (el) => el.scrollHeight > el.clientHeight)).toBe(true)
+    const keys = await page.$$eval(`${nav} > [data-nav], ${nav} > .sb-admin > [data-nav]`, (items) => items.map((i) => i.getAttribute('data-nav')))
+    expect(keys).toHaveLength(17)
+    for (const key of keys) {
+      const hit = await page.$eval(`${nav} [data-nav="${key}"]`, (entry) => {
+        entry.scrollIntoView({ block: 'nearest' })
+        const box = entry.getBoundingClientRect()
+        const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+        return box.bottom <= window.innerHeight && top !== null && entry.contains(top)
+      })
+      expect(hit, key!).toBe(true)
+    }
+    await screenshot(page, 'menu-narrow-scrolled-ar')
+    await page.click('[data-test="sidebar-backdrop"]', { position: { x: 100, y: 300 } })
+    await page.setViewportSize({ width: 1024, height: 768 })
+  })
+
   it('backup page with one backup in the history', async () => {
     await go('#/backup', '[data-test="backup-page"]')
     await page.click('[data-test="create-backup"]')

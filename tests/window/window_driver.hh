@@ -85,15 +85,27 @@ class Program {
       bool all = true;
       for (const auto& text : wanted) all = all && output_.find(text) != std::string::npos;
       if (all) return true;
-      pollfd item{read_fd_, POLLIN, 0};
-      if (poll(&item, 1, 200) > 0) {
-        char buffer[4096];
-        ssize_t n = read(read_fd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-      }
+      if (!read_more()) return false;
     }
     return false;
+  }
+
+  // What follows `marker` on each whole line that holds it, once there are `count` of them (fewer
+  // if the guard runs out or the output ends).
+  std::vector<std::string> lines_after(const std::string& marker, std::size_t count = 1) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      std::vector<std::string> found;
+      for (auto at = output_.find(marker); at != std::string::npos;
+           at = output_.find(marker, at + 1)) {
+        const auto end = output_.find('\n', at);
+        if (end == std::string::npos) break;
+        found.push_back(output_.substr(at + marker.size(), end - at - marker.size()));
+      }
+      if (found.size() >= count || std::chrono::steady_clock::now() >= deadline || !read_more()) {
+        return found;
+      }
+    }
   }
 
   // The exit status, once the process has ended by itself; -1 if it did not.
@@ -113,6 +125,17 @@ class Program {
   const std::string& output() const { return output_; }
 
  private:
+  // Waits up to 200 ms for more output; false once the output has ended.
+  bool read_more() {
+    pollfd item{read_fd_, POLLIN, 0};
+    if (poll(&item, 1, 200) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(read_fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
   pid_t pid_ = -1;
   int read_fd_ = -1;
   bool exited_ = false;
@@ -161,6 +184,17 @@ inline Window find_window(Display* display, Window under, const std::string& tit
   for (unsigned i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
   if (children) XFree(children);
   return found;
+}
+
+// Every window under `under` titled `title`.
+inline void find_windows(Display* display, Window under, const std::string& title,
+                         std::vector<Window>& found) {
+  if (window_title(display, under) == title) found.push_back(under);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) find_windows(display, children[i], title, found);
+  if (children) XFree(children);
 }
 
 // WM_CLASS: the instance name and the class name, as a desktop matches them to its entries.

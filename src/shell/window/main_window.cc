@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "shell/window/gobject_ptr.hh"
+#include "shell/window/script_dialogs.hh"
 #include "shell/window/window_bridge.hh"
 
 namespace zelvora::shell {
@@ -47,13 +50,14 @@ GObjectPtr<GdkPixbuf> window_icon(const AppContext& context) {
   auto logo = serve_asset(context.assets, context.window_icon);
   if (!logo || logo->path != context.window_icon) return nullptr;
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(logo->bytes.data()),
-                                    logo->bytes.size(), nullptr);
+  bool ok =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(logo->bytes.data()),
+                              logo->bytes.size(), nullptr);
   ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
   GdkPixbuf* full = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
   if (!full) return nullptr;
-  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full, config::kWindowIconSize,
-                                                       config::kWindowIconSize, GDK_INTERP_BILINEAR));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(
+      full, config::kWindowIconSize, config::kWindowIconSize, GDK_INTERP_BILINEAR));
 }
 
 // ZELVORA_WINDOW_SELF_TEST=1 (with ZELVORA_WINDOW_SELF_TEST_LOCALE=ar|en) and
@@ -64,25 +68,48 @@ PageDiagnostics diagnostics_requested() {
   diagnostics.self_test = self_test && std::string_view(self_test) == "1";
   const char* locale = std::getenv("ZELVORA_WINDOW_SELF_TEST_LOCALE");
   std::string_view wanted = locale ? locale : "";
-  if (diagnostics.self_test && (wanted == "ar" || wanted == "en")) diagnostics.self_test_locale = wanted;
+  if (diagnostics.self_test && (wanted == "ar" || wanted == "en"))
+    diagnostics.self_test_locale = wanted;
   if (const char* bench = std::getenv("ZELVORA_WINDOW_BENCH")) {
     diagnostics.bench_calls = std::clamp(std::atoi(bench), 0, 1'000'000);
   }
   return diagnostics;
 }
 
+// With the self-test, ZELVORA_WINDOW_PROBE names a script file of the window's test that runs in
+// every page after its own scripts (it reads back what the real window drew and did).
+std::string probe_script(const PageDiagnostics& diagnostics) {
+  const char* path = std::getenv("ZELVORA_WINDOW_PROBE");
+  if (!diagnostics.self_test || !path || !*path) return {};
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void add_user_script(WebKitUserContentManager* content, const std::string& text,
+                     WebKitUserScriptInjectionTime when) {
+  WebKitUserScript* script = webkit_user_script_new(
+      text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bridge) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowBridge*>(bridge)->page_committed();
 }
 
-GObjectPtr<WebKitWebContext> web_context(const std::filesystem::path& data_dir, SchemeSource& source) {
+GObjectPtr<WebKitWebContext> web_context(const std::filesystem::path& data_dir,
+                                         SchemeSource& source) {
   std::string data = (data_dir / "webview").string();
   std::string cache = (data_dir / "webview-cache").string();
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                    "base-cache-directory", cache.c_str(), nullptr)));
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
-  webkit_web_context_register_uri_scheme(context.get(), kScheme, answer_scheme_request, &source, nullptr);
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_register_uri_scheme(context.get(), kScheme, answer_scheme_request, &source,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -106,12 +133,12 @@ Result<Unit> run_main_window(Shell& shell, const AppContext& context,
   auto web = web_context(shell.app().data_dir, source);
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  std::string script = shell.page_script(PageTransport::window, diagnostics_requested());
-  WebKitUserScript* user_script = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), user_script);
-  webkit_user_script_unref(user_script);
+  const PageDiagnostics diagnostics = diagnostics_requested();
+  add_user_script(content.get(), shell.page_script(PageTransport::window, diagnostics),
+                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  if (std::string probe = probe_script(diagnostics); !probe.empty()) {
+    add_user_script(content.get(), probe, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+  }
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
@@ -136,6 +163,8 @@ Result<Unit> run_main_window(Shell& shell, const AppContext& context,
   Result<Unit> outcome = Unit{};
   {
     WindowBridge bridge(shell, view, content.get());
+    ScriptDialogs dialogs(view, content.get(), title, context.assets,
+                          shell.app().data_dir / "webview-cache" / "fonts", diagnostics.self_test);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &bridge);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     std::string address = std::string(kStartAddress) + std::string(context.window.page);

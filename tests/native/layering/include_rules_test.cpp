@@ -48,7 +48,8 @@ std::vector<Include> all_includes() {
   std::vector<Include> found;
   for (const char* top : {"src", "sip_bridge", "config", "tools", "tests", "bench"}) {
     if (!fs::exists(kRoot / top)) continue;
-    for (auto it = fs::recursive_directory_iterator(kRoot / top); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(kRoot / top);
+         it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && it->path().filename() == "node_modules") {
         it.disable_recursion_pending();
         continue;
@@ -108,7 +109,8 @@ TEST(IncludeRules, EachPlatformLibraryIsIncludedOnlyByItsOwnFiles) {
     std::set<std::string> strangers, users;
     for (const auto& include : includes()) {
       if (!belongs(rule, include.header)) continue;
-      (owned(rule, include.file) ? users : strangers).insert(include.file + " includes " + include.header);
+      (owned(rule, include.file) ? users : strangers)
+          .insert(include.file + " includes " + include.header);
     }
     std::string listed;
     for (const auto& s : strangers) listed += "\n  " + s;
@@ -123,8 +125,8 @@ TEST(IncludeRules, CoreLibraryIncludesNothingAboveIt) {
   std::size_t own = 0;
   for (const auto& include : includes()) {
     if (!include.file.starts_with("src/lib/")) continue;
-    const bool project_header = include.header.find('/') != std::string::npos &&
-                                fs::exists(kRoot / "src" / include.header);
+    const bool project_header =
+        include.header.find('/') != std::string::npos && fs::exists(kRoot / "src" / include.header);
     if (!project_header) continue;
     if (include.header.starts_with("lib/")) {
       ++own;

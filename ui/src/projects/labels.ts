@@ -78,6 +78,11 @@ export const PURCHASE_STATUSES = [
   { value: 'pending', label: 'معلقة - لا تضف للمخزون' },
 ] as const
 
+/** A stored payment method by the label its dialog offers; another value as it is, none as "—". */
+export function methodLabel(options: ReadonlyArray<{ value: string; label: string }>, value: string | null): string {
+  return options.find((o) => o.value === value)?.label ?? value ?? NONE
+}
+
 /** A project status's label on the list and the form; an unknown one is shown as it is. */
 export function projectStatusLabel(status: string): string {
   return PROJECT_STATUS_LABELS[status] ?? status

@@ -14,12 +14,18 @@ export interface MountedApp {
   go(path: string): Promise<void>
 }
 
-/** Waits until `check` holds (the fake shell answers asynchronously). */
-export async function until(check: () => boolean): Promise<void> {
-  await vi.waitFor(async () => {
-    await flushPromises()
-    if (!check()) throw new Error('not yet')
-  })
+/**
+ * Waits until `check` holds (the fake shell answers asynchronously). A page loaded on first use
+ * is compiled then, which can take longer than the default second on a busy machine.
+ */
+export async function until(check: () => boolean, timeout = 1000): Promise<void> {
+  await vi.waitFor(
+    async () => {
+      await flushPromises()
+      if (!check()) throw new Error('not yet')
+    },
+    { timeout },
+  )
 }
 
 export async function mountApp(path: string): Promise<MountedApp> {

@@ -1,0 +1,66 @@
+// Arabic words with marks above alif (أ, آ) typed into a field and shown as its placeholder, and
+// the same words as plain labels in the field's own font: the test compares their pixels. The
+// fields are the page's own (.z-field inputs, with its stylesheet); a white sheet covers the rest.
+zelvoraProbe('marks', function (report) {
+  var marks = 'أحمد أإآ';
+  var bare = 'احمد اإا';  // the same word as it reads with its marks above lost
+  var hint = '4 أرقام أو أكثر';
+  if (document.activeElement) document.activeElement.blur();
+  var sheet = document.createElement('div');
+  sheet.dir = 'rtl';
+  sheet.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#fff;padding:24px;' +
+    'display:flex;flex-direction:column;align-items:flex-start;gap:28px';
+  document.body.appendChild(sheet);
+
+  function field(setUp) {
+    var label = document.createElement('label');
+    label.className = 'z-field';
+    label.style.width = '340px';
+    var input = document.createElement('input');
+    input.type = 'text';
+    setUp(input);
+    label.appendChild(input);
+    sheet.appendChild(label);
+    return input;
+  }
+  var typed = field(function (input) { input.value = marks; });
+  var hinted = field(function (input) { input.placeholder = hint; });
+  var font = getComputedStyle(typed);
+  function label(word) {
+    var span = document.createElement('span');
+    span.textContent = word;
+    span.style.cssText = 'display:inline-block;font-family:' + font.fontFamily + ';font-size:' + font.fontSize +
+      ';font-weight:' + font.fontWeight + ';color:' + font.color;
+    sheet.appendChild(span);
+    return span;
+  }
+  var labels = { marks: label(marks), bare: label(bare), hint: label(hint) };
+
+  // Where to look, in whole pixels of the viewport: a field's inside (within its border, and
+  // clear of its rounded corners), or a label with room around it for marks that rise above it.
+  function inside(input) {
+    var r = input.getBoundingClientRect();
+    var corner = parseFloat(getComputedStyle(input).borderTopLeftRadius) || 0;
+    return box(r.left + input.clientLeft + corner, r.top + input.clientTop, input.clientWidth - 2 * corner,
+      input.clientHeight);
+  }
+  function around(span) {
+    var r = span.getBoundingClientRect();
+    var room = parseFloat(font.fontSize);
+    return box(r.left - 6, r.top - room, r.width + 12, r.height + 2 * room);
+  }
+  function box(x, y, width, height) {
+    var left = Math.ceil(x), top = Math.ceil(y);
+    return { x: left, y: top, width: Math.floor(x + width) - left, height: Math.floor(y + height) - top };
+  }
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () {
+      report('boxes', {
+        scale: window.devicePixelRatio,
+        fontSize: font.fontSize,
+        typed: inside(typed), hinted: inside(hinted),
+        marks: around(labels.marks), bare: around(labels.bare), hint: around(labels.hint),
+      });
+    });
+  });
+});

@@ -1,0 +1,4 @@
+// Messages the sale screen shares with its dialogs.
+export default {
+  loginSessionMissing: 'جلسة تسجيل الدخول غير موجودة',
+}

@@ -1,0 +1,297 @@
+// The sale screen's state, put together from its parts: the session, the VAT settings, the
+// catalogue, the checkout lists, the cart, the sale discount, the order type, the payment, the
+// error line, the toast and the keys. Components receive the parts they show; dialogs added to
+// the screen take what they need from here and bind their keys on `keys`.
+import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
+import { useI18n } from 'vue-i18n'
+import { useRouter } from 'vue-router'
+import { getVatSettings } from '../../data/businessSettings'
+import { clearAuthSession, getAuthSession } from '../../frame/auth/authSession'
+import { shownMessage, type ShownMessage } from '../../frame/messages'
+import type { JsonRecord } from '../../data/values'
+import { productName, stockIn } from '../catalogue'
+import { saleMoney, type VatRule } from '../saleMoney'
+import type { Refusal } from '../saleChecks'
+import type { CartLine } from '../saleTypes'
+import type { CatalogueProduct } from '../catalogue'
+import { useCheckoutData } from './useCheckoutData'
+import { useOrderType } from './useOrderType'
+import { useSaleCart } from './useSaleCart'
+import { useSaleCatalogue } from './useSaleCatalogue'
+import { useSaleDiscount } from './useSaleDiscount'
+import { useSalePayment } from './useSalePayment'
+import { useSaleScreenKeys } from './useSaleScreenKeys'
+import { useSaleToast } from './useSaleToast'
+
+/** Keys of an earlier web sign-in; the sale screen's sign-out removes them. */
+export const SIGN_OUT_STORAGE_KEYS = ['zelvora_token', 'zelvora_user', 'zelvora_tenant'] as const
+
+export interface SaleSessionValues {
+  token: string
+  domain: string
+  tenantId: string
+  userId: number | null
+  userName: string | null
+}
+
+const DIGIT_KEYS = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9']
+
+export function useSaleScreen() {
+  const { t } = useI18n()
+  const router = useRouter()
+
+  const session = ref<SaleSessionValues | null>(null)
+  const vat = ref<VatRule>({ enabled: false, rate: 0, prices_include_tax: true })
+  const banner = ref<ShownMessage | null>(null)
+  const cartPanelOpen = ref(false)
+  const toast = useSaleToast()
+  const keys = useSaleScreenKeys()
+
+  const checkout = useCheckoutData()
+  const catalogue = useSaleCatalogue(checkout.warehouseId)
+  const discount = useSaleDiscount()
+  const orderType = useOrderType()
+
+  function currentStock(line: CartLine): number {
+    return stockIn(catalogue.productOf(line.id) ?? line, checkout.warehouseId.value)
+  }
+  const lineName = (line: JsonRecord) => productName(line) ?? t('pos.msg089')
+
+  // Filled in once the payment exists: a changed price or typed quantity re-presets cash.
+  let afterAmountEdit = () => {}
+  const cart = useSaleCart({ warehouseId: checkout.warehouseId, currentStock, onAmountEdited: () => afterAmountEdit() })
+
+  const money = computed(() => saleMoney(cart.lines.value, discount.entry(), vat.value))
+
+  function showBanner(message: ShownMessage | Refusal | null): void {
+    banner.value = message
+  }
+
+  async function resetScreen(): Promise<void> {
+    cart.clear()
+    discount.reset()
+    orderType.reset()
+    cartPanelOpen.value = false
+    checkout.customerId.value = null
+    await checkout.chooseWalkIn()
+  }
+
+  const payment = useSalePayment({
+    cart,
+    checkout,
+    money,
+    draft: () => ({
+      lines: cart.lines.value,
+      discount: discount.entry(),
+      vat: vat.value,
+      warehouseId: checkout.warehouseId.value,
+      customerId: checkout.customerId.value,
+      orderType: orderType.type.value,
+      tableName: orderType.table.value,
+      guests: orderType.guests.value,
+    }),
+    lineName,
+    currentStock,
+    cashCustomerName: () => t('pos.msg082'),
+    showBanner,
+    toast,
+    screenBusy: () => catalogue.loading.value,
+    resetScreen,
+  })
+  afterAmountEdit = () => {
+    if (payment.method.value === 'Cash') payment.presetPaid()
+  }
+
+  watch(
+    () => cart.lines.value.length === 0,
+    (empty) => {
+      if (empty) discount.reset()
+    },
+  )
+  watch(checkout.warehouseId, () => catalogue.resetFilters())
+
+  // --- catalogue and cart actions -------------------------------------------------------------
+
+  /** Where the search field takes the focus back; set by the field. */
+  const focusSearch = ref<() => void>(() => {})
+
+  /** A card click or a scanned code: adds the product; answers whether it went in. */
+  function addToCart(product: CatalogueProduct): boolean {
+    const { refusal, position } = cart.add(product)
+    if (refusal) {
+      showBanner(refusal)
+      return false
+    }
+    banner.value = null
+    cart.select(position)
+    return true
+  }
+
+  /** Enter or Tab in the search field: the product of exactly that barcode or code. */
+  function enterSearchCode(): void {
+    const text = catalogue.search.value.trim()
+    if (text !== '') {
+      const product = catalogue.byCode(text)
+      if (!product) showBanner({ key: 'posUi.barcodeNotFound', values: { p1: text } })
+      else if (addToCart(product)) {
+        catalogue.search.value = ''
+        toast.close()
+      }
+    }
+    focusSearch.value()
+  }
+
+  function showRefusal(refusal: Refusal | null): void {
+    if (refusal) showBanner(refusal)
+  }
+
+  function applyTypedQuantity(): void {
+    const refusal = cart.applyDigits()
+    if (refusal) showBanner(refusal)
+    else banner.value = null
+  }
+
+  /** "تفريغ" and the keypad's CLR: the whole cart, with the error and payment messages. */
+  function clearCart(): void {
+    cart.clear()
+    banner.value = null
+    payment.message.value = null
+  }
+
+  // --- loading --------------------------------------------------------------------------------
+
+  async function reloadCatalogue(): Promise<void> {
+    try {
+      await catalogue.reload()
+      banner.value = null
+    } catch (error) {
+      console.error('Sale screen catalogue load failed:', error)
+      showBanner(shownMessage(error, 'pos.msg094'))
+    }
+  }
+
+  async function loadCategories(): Promise<void> {
+    try {
+      await catalogue.loadCategories()
+    } catch (error) {
+      console.error('Sale screen categories load failed:', error)
+    }
+  }
+
+  async function loadCheckoutData(): Promise<void> {
+    try {
+      await checkout.load()
+    } catch (error) {
+      console.error('Sale screen checkout data load failed:', error)
+      showBanner(shownMessage(error, 'pos.msg095'))
+    }
+  }
+
+  async function loadVat(): Promise<void> {
+    try {
+      const settings = await getVatSettings()
+      vat.value = {
+        enabled: Boolean(settings.enabled),
+        rate: Number(settings.rate) || 0,
+        prices_include_tax: Boolean(settings.prices_include_tax),
+      }
+    } catch (error) {
+      console.error('Sale screen VAT settings load failed:', error)
+    }
+  }
+
+  /** Everything the screen loads at start and again when the connection comes back. */
+  const loaders: Array<() => Promise<void>> = [reloadCatalogue, loadCategories, loadCheckoutData]
+
+  async function readSession(): Promise<boolean> {
+    try {
+      const row = await getAuthSession()
+      if (!row || !row.token) {
+        await router.replace('/login')
+        return false
+      }
+      if (!row.domain) {
+        await router.replace('/tenant')
+        return false
+      }
+      session.value = {
+        token: row.token,
+        domain: row.domain,
+        tenantId: row.tenant_id,
+        userId: Number(row.user_id) || null,
+        userName: row.user_name || null,
+      }
+      return true
+    } catch (error) {
+      console.error('Sale screen session read failed:', error)
+      await router.replace('/login')
+      return false
+    }
+  }
+
+  const started = ref(false)
+
+  async function start(): Promise<void> {
+    if (!(await readSession())) return
+    await loadVat()
+    await Promise.all(loaders.map((load) => load()))
+    started.value = true
+    console.log(`Sale screen ready: ${catalogue.products.value.length} products, warehouse ${checkout.warehouseId.value ?? 'none'}`)
+  }
+
+  async function onOnline(): Promise<void> {
+    await Promise.all([...loaders.map((load) => load()), loadVat()])
+  }
+
+  onMounted(() => {
+    window.addEventListener('online', onOnline)
+    void start()
+  })
+  onBeforeUnmount(() => window.removeEventListener('online', onOnline))
+
+  async function signOutFromSaleScreen(): Promise<void> {
+    try {
+      await clearAuthSession()
+    } catch (error) {
+      console.error('Sale screen sign-out failed:', error)
+    }
+    try {
+      for (const key of SIGN_OUT_STORAGE_KEYS) globalThis.localStorage?.removeItem(key)
+    } catch {
+      // no storage to clean
+    }
+    session.value = null
+    await router.replace('/login')
+  }
+
+  // --- keys -----------------------------------------------------------------------------------
+
+  const dialogClosed = () => !payment.open.value
+  keys.bindScreenKey({
+    keys: ['F8'],
+    when: () => payment.open.value && cart.lines.value.length > 0 && !payment.saving.value && !checkout.loading.value,
+    run: () => void payment.completeSale(),
+  })
+  keys.bindScreenKey({
+    keys: ['F2'],
+    when: () => cart.lines.value.length > 0 && dialogClosed(),
+    run: () => void payment.openPayment(),
+  })
+  keys.bindKeypadKey({ keys: ['ArrowUp'], when: dialogClosed, run: () => cart.moveSelection(-1) })
+  keys.bindKeypadKey({ keys: ['ArrowDown'], when: dialogClosed, run: () => cart.moveSelection(1) })
+  keys.bindKeypadKey({ keys: ['ArrowLeft', '-'], when: dialogClosed, run: () => showRefusal(cart.stepSelected(-1)) })
+  keys.bindKeypadKey({ keys: ['ArrowRight', '+'], when: dialogClosed, run: () => showRefusal(cart.stepSelected(1)) })
+  keys.bindKeypadKey({ keys: ['Delete'], when: dialogClosed, run: () => cart.removeSelected() })
+  keys.bindKeypadKey({ keys: ['Backspace'], when: dialogClosed, run: () => cart.dropDigit() })
+  keys.bindKeypadKey({ keys: ['Enter'], when: dialogClosed, run: applyTypedQuantity })
+  keys.bindKeypadKey({ keys: DIGIT_KEYS, when: dialogClosed, run: (event) => cart.typeDigit(event.key) })
+
+  return {
+    session, vat, banner, toast, keys, checkout, catalogue, cart, discount, orderType, money, payment,
+    cartPanelOpen, focusSearch, started, lineName, currentStock,
+    addToCart, enterSearchCode, applyTypedQuantity, clearCart, showBanner, showRefusal,
+    reloadCatalogue, signOutFromSaleScreen,
+  }
+}
+
+export type SaleScreen = ReturnType<typeof useSaleScreen>

@@ -1,0 +1,161 @@
+// The sale screen mounted in the real app over a real SQLite: the cart's stock limits and keypad,
+// barcode entry, the function keys, and a confirmed sale that stays one sale whatever fails after
+// it is stored.
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { flushPromises, type VueWrapper } from '@vue/test-utils'
+import { freshDatabase, type FreshDatabase } from '../support/database'
+import { mountApp } from '../frame/mountApp'
+import { setAppLocale } from '../../src/frame/i18n/appI18n'
+import { addProduct } from './catalogue'
+
+let env: FreshDatabase
+let wrapper: VueWrapper
+const sqlite = () => env.shell.sqlite()
+const count = (table: string) => (sqlite().prepare(`SELECT COUNT(*) AS n FROM ${table}`).get() as { n: number }).n
+
+// The screen loads its page and catalogue through the fake shell: give it time when the suite is busy.
+async function until(check: () => boolean): Promise<void> {
+  await vi.waitFor(
+    async () => {
+      await flushPromises()
+      if (!check()) throw new Error('not yet')
+    },
+    { timeout: 10_000 },
+  )
+}
+
+const find = (selector: string) => wrapper.find(selector)
+const text = (selector: string) => (find(selector).exists() ? find(selector).text() : '')
+const press = (key: string) => window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }))
+const quantity = (id: number) => text(`[data-line="${id}"] [data-test="line-quantity"]`)
+const keypad = async (key: string) => find(`[data-test="keypad"] [data-key="${key}"]`).trigger('click')
+
+async function scan(code: string): Promise<void> {
+  const field = find('[data-test="product-search"]')
+  await field.setValue(code)
+  await field.trigger('keydown', { key: 'Enter' })
+}
+
+beforeEach(async () => {
+  env = await freshDatabase()
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  setAppLocale('ar')
+  const db = sqlite()
+  db.exec(`INSERT INTO local_users (id, name, username, pin_hash, role, is_active, created_at, updated_at)
+           VALUES (1, 'Sara', 'sara', 'x', 'admin', 1, '', '')`)
+  db.exec(`INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)
+           VALUES ('tok', 1, 'Sara', 'offline', 'offline.invalid', '', '')`)
+  db.exec(`INSERT INTO app_settings (key, value, created_at, updated_at)
+           VALUES ('printer_auto_print', '0', '', ''), ('printer_open_cash_drawer', '0', '', '')`)
+  addProduct(db, { id: 1, name: 'Tea', stock: 3 })
+  db.prepare("UPDATE products SET payload = json_set(payload, '$.code', 'TEA-1', '$.barcode', '628001', '$.price', 10) WHERE id = 1").run()
+  addProduct(db, { id: 2, name: 'Repair', type: 'service', stock: null })
+  db.prepare("UPDATE products SET payload = json_set(payload, '$.price', 10) WHERE id = 2").run()
+  const app = await mountApp('/pos')
+  wrapper = app.wrapper
+  await until(() => find('[data-product="1"]').exists())
+})
+afterEach(() => {
+  wrapper?.unmount()
+  vi.restoreAllMocks()
+  env.shell.dispose()
+})
+
+describe('the cart', () => {
+  test('holds a product to its stock, by click, by +, and by the typed quantity', async () => {
+    for (let i = 0; i < 4; i++) await find('[data-product="1"]').trigger('click')
+    expect(quantity(1)).toBe('3')
+    expect(text('[data-test="pos-error"]')).toBe('الكمية المتوفرة 3')
+    expect(find('[data-line="1"] [data-test="line-increase"]').attributes('disabled')).toBeDefined()
+
+    // Typing 0 first is ignored and a fifth digit is dropped; 5 is more than the stock.
+    for (const key of ['0', '1', '2', '3', '4', '5']) await keypad(key)
+    expect(text('[data-test="keypad-display"]')).toContain('1234')
+    await keypad('ok')
+    expect(quantity(1)).toBe('3')
+    expect(text('[data-test="pos-error"]')).toBe('الكمية المتوفرة 3')
+    press('Backspace')
+    press('Backspace')
+    press('Backspace')
+    press('Enter')
+    await until(() => quantity(1) === '1')
+    expect(text('[data-test="pos-error"]')).toBe('')
+  })
+
+  test('a service has no limit; − at 1 removes the line, and an empty cart drops the discount', async () => {
+    await find('[data-product="2"]').trigger('click')
+    for (let i = 0; i < 4; i++) press('+')
+    await until(() => quantity(2) === '5')
+    await find('[data-test="discount-toggle"]').trigger('click')
+    // Fixed first: at most the subtotal of 5 × 10; a percentage keeps 50 (at most 100).
+    await find('[data-test="discount-value"]').setValue('150')
+    await find('[data-test="discount-value"]').trigger('blur')
+    expect((find('[data-test="discount-value"]').element as HTMLInputElement).value).toBe('50')
+    await find('[data-test="discount-box"] [role="radio"]:last-child').trigger('click')
+    expect((find('[data-test="discount-value"]').element as HTMLInputElement).value).toBe('50')
+
+    await find('[data-line="2"] [data-test="line-price"]').setValue('-4')
+    await find('[data-line="2"] [data-test="line-price"]').trigger('change')
+    expect(text('[data-test="sale-total"]')).toContain('0.00')
+    for (let i = 0; i < 5; i++) press('-')
+    await until(() => find('[data-test="cart-empty"]').exists())
+    await find('[data-product="2"]').trigger('click')
+    expect(find('[data-test="discount-box"]').exists()).toBe(false)
+    expect(text('[data-test="discount-amount"]')).toBe('0.00')
+  })
+
+  test('a scanned code adds its product; an unknown one keeps the text and says so', async () => {
+    await scan('tea-1')
+    expect(quantity(1)).toBe('1')
+    expect((find('[data-test="product-search"]').element as HTMLInputElement).value).toBe('')
+    await scan('999')
+    expect(text('[data-test="pos-error"]')).toBe('لم يتم العثور على منتج بالباركود: 999')
+    expect((find('[data-test="product-search"]').element as HTMLInputElement).value).toBe('999')
+  })
+})
+
+describe('paying', () => {
+  test('F2 needs a cart and F8 an open dialog', async () => {
+    press('F2')
+    press('F8')
+    await until(() => true)
+    expect(find('[data-test="payment-dialog"]').exists()).toBe(false)
+    await find('[data-product="1"]').trigger('click')
+    press('F2')
+    await until(() => find('[data-test="payment-dialog"]').exists())
+    expect((find('[data-test="payment-paid"]').element as HTMLInputElement).value).toBe('10')
+  })
+
+  test('a failure after the sale is stored leaves one sale, a reset screen, and no second sale', async () => {
+    sqlite().exec(`CREATE TRIGGER refuse_update BEFORE UPDATE ON sales BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END`)
+    await find('[data-order-type="dine_in"]').trigger('click')
+    await find('[data-test="table-name"]').setValue('T5')
+    await find('[data-product="1"]').trigger('click')
+    press('F2')
+    await until(() => find('[data-test="payment-dialog"]').exists())
+    // A double press: the second finds the sale under way and does nothing.
+    press('F8')
+    press('F8')
+    await until(() => find('[data-test="sale-toast"]').exists())
+    expect(text('[data-test="sale-toast"]')).toContain('تم حفظ البيع بنجاح — رقم الطلب #001')
+    expect(find('[data-test="payment-dialog"]').exists()).toBe(false)
+    expect(find('[data-test="cart-empty"]').exists()).toBe(true)
+    expect(find('[data-order-type="takeaway"]').attributes('aria-checked')).toBe('true')
+    press('F8')
+    await until(() => true)
+    expect(count('sales')).toBe(1)
+    expect(console.error).toHaveBeenCalledWith('Order number write failed:', expect.anything())
+  })
+
+  test('a refused sale keeps the dialog and the cart', async () => {
+    await find('[data-product="1"]').trigger('click')
+    await find('[data-test="complete-sale"]').trigger('click')
+    await until(() => find('[data-test="payment-dialog"]').exists())
+    sqlite().exec('UPDATE product_warehouses SET quantity = 0 WHERE product_id = 1')
+    await find('[data-test="payment-confirm"]').trigger('click')
+    await until(() => text('[data-test="payment-error"]') !== '')
+    expect(text('[data-test="payment-error"]')).toBe('الكمية المطلوبة من Tea غير متوفرة')
+    expect([count('sales'), quantity(1)]).toEqual([0, '1'])
+  })
+})
