@@ -1,5 +1,6 @@
 // Code 128 (ISO/IEC 15417) for product labels: code set C for an even run of digits (two digits a
 // symbol), otherwise code set B; no code set changes inside one symbol.
+import { FrameError } from '../../frame/messages'
 
 /** Bar and space widths of each symbol value, in modules, bar first; the stop has 7 elements. */
 export const CODE128_PATTERNS: readonly string[] = [
@@ -15,8 +16,6 @@ export const CODE128_PATTERNS: readonly string[] = [
   '214121', '412121', '111143', '111341', '131141', '114113', '114311', '411113', '411311', '113141',
   '114131', '311141', '411131', '211412', '211214', '211232', '2331112',
 ]
-
-import { FrameError } from '../../frame/messages'
 
 export const START_B = 104
 export const START_C = 105
