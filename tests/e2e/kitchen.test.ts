@@ -96,7 +96,6 @@ describe('the kitchen', () => {
   })
 
   it('shows a dine-in sale within 3 seconds with its items at their stations, and follows it to served', async () => {
-    // The display is open before the sale: the order must come in by the poll.
     await openPage(page, '/kitchen', '[data-test="kitchen-empty"]')
     await screenshotBothLanguages(page, 'kitchen-display-empty')
 
