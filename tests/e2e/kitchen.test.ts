@@ -73,7 +73,7 @@ describe('the kitchen', () => {
     await openPage(page, '/settings/kitchen', '[data-test="category-map"]')
     expect(await page.getAttribute('[data-test="kitchen-settings"]', 'dir')).toBe('rtl')
     await page.waitForSelector('[data-test="no-stations"]')
-    await screenshotBothLanguages(page, 'kitchen-settings-empty')
+    await screenshotBothLanguages(page, 'kitchen-settings-empty', { fullPage: true })
 
     await addStation('المشروبات', 'BAR', '1')
     await addStation('الشواية', 'GRILL', '2')
@@ -85,7 +85,7 @@ describe('the kitchen', () => {
       .evaluateAll((cells) => cells.map((c) => c.textContent?.trim()))
     // Categories: the seeded general one, and the three above; two of them mapped.
     expect(summary).toEqual(['3', '3', '2', '2'])
-    await screenshotBothLanguages(page, 'kitchen-settings')
+    await screenshotBothLanguages(page, 'kitchen-settings', { fullPage: true })
 
     await page.click('[data-test="stations-list"] [data-station="الحلويات"] [data-test="delete-station"]')
     await page.waitForSelector('[data-test="delete-station-dialog"]')
