@@ -31,7 +31,9 @@ Json to_json(const RestoreResult& result);
 
 // Writes "database.db" (a consistent snapshot of the live database) then "manifest.json"
 // (`manifest_json` as given) into `file_name` in the backup folder; the archive appears under
-// its name only once complete. Fails with, by the first failing step:
+// its name only once complete, readable by its owner only (it holds the PIN hashes). Work files
+// that an earlier backup or restore left when it was killed go first. Fails with, by the first
+// failing step:
 //   "تعذر تحديد مجلد بيانات التطبيق: " + cause     no data folder
 //   "قاعدة بيانات Offline غير موجودة"               no database file
 //   the header check's texts (check_sqlite_header)
@@ -49,9 +51,11 @@ Result<BackupInfo> create_offline_backup(const AppHandle& app, const std::string
                                          const std::string& manifest_json);
 
 // Checks the archive at `backup_path` and its manifest, extracts and checks its database, keeps
-// a safety copy of the live database in the data folder's "backups", and renames the extracted
-// file over the live one (removing the live database's stale log files first). Refused while
-// this process still holds the live database open. Texts: see restore_backup.cc.
+// a safety copy of the live database in the data folder's "backups" (byte for byte when SQLite
+// cannot read it), and renames the extracted file over the live one (removing the live
+// database's stale log files first). The extraction stops at the first sign of a hostile entry,
+// and the temporary file never outlives a failed restore. Refused while this process still holds
+// the live database open. Texts: see restore_backup.cc.
 Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::string& backup_path);
 
 }  // namespace zelvora::backup

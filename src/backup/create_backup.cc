@@ -27,6 +27,16 @@ Result<std::uint64_t> size_of(int fd) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+// What a backup or a restore killed midway left behind: half-written archives and snapshots in
+// the backup folder, safety copies in the data folder's "backups", the restore's temporary file.
+void remove_leftovers(const AppHandle& app, const fs::path& backup_folder) {
+  remove_stale_partials(backup_folder);
+  if (Result<fs::path> data = data_folder(app)) {
+    remove_stale_partials(*data / kFallbackFolderName);
+    remove_if_unlocked(*data / kRestoreTempFileName);
+  }
+}
+
 // Streams the snapshot in `snapshot` into the entry just begun.
 Result<Unit> copy_into(ZipWriter& zip, int snapshot) {
   return copy_chunks(
@@ -51,6 +61,7 @@ Result<BackupInfo> create_offline_backup(const AppHandle& app, const std::string
   Result<fs::path> folder = backup_folder(app);
   if (!folder) return fail(folder.error());
   const fs::path archive_path = *folder / *name;
+  remove_leftovers(app, *folder);
 
   Result<TempFile> archive_file = TempFile::create_beside(archive_path);
   if (!archive_file) return fail("تعذر إنشاء ملف النسخة: " + archive_file.error());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -56,9 +57,9 @@ Result<TempFile> TempFile::create_beside(const fs::path& final_path) {
   std::string pattern =
       (final_path.parent_path() / ("." + final_path.filename().string() + ".partial-XXXXXX"))
           .string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return fail(os_error(errno));
-  ::fchmod(fd, 0644);
+  lock_file(fd);
   return TempFile(fs::path(pattern), Fd(fd));
 }
 
@@ -107,6 +108,37 @@ Result<Unit> copy_stream(int from, int to) {
   return copy_chunks(
       [from](char* buffer, std::size_t capacity) { return read_some(from, buffer, capacity); },
       [to](const char* data, std::size_t size) { return write_all(to, data, size); });
+}
+
+bool lock_file(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void remove_if_unlocked(const fs::path& path) {
+  const Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return;
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // a live writer has it
+  struct stat by_name {};
+  struct stat opened {};
+  // Still the file we locked (not one put in its place meanwhile).
+  if (::lstat(path.c_str(), &by_name) == 0 && ::fstat(file.get(), &opened) == 0 &&
+      by_name.st_dev == opened.st_dev && by_name.st_ino == opened.st_ino) {
+    ::unlink(path.c_str());
+  }
+}
+
+void remove_stale_partials(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with('.') && name.find(".partial-") != std::string::npos &&
+        it->is_regular_file(error)) {
+      remove_if_unlocked(it->path());
+    }
+  }
 }
 
 void sync_parent(const fs::path& path) {

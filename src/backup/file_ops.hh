@@ -39,8 +39,10 @@ class Fd {
 // Opens `path` for reading.
 Result<Fd> open_for_reading(const std::filesystem::path& path);
 
-// A new file beside `final_path` (same folder, hidden unique name), created exclusively so it is
-// never a link someone placed there. Removed when dropped unless commit() renamed it into place.
+// A new file beside `final_path` (same folder, hidden name ".NAME.partial-XXXXXX"), created
+// exclusively so it is never a link someone placed there, readable by its owner only, and locked
+// (flock) while it is being written, so remove_stale_partials() knows it is in use. Removed when
+// dropped unless commit() renamed it into place.
 class TempFile {
  public:
   static Result<TempFile> create_beside(const std::filesystem::path& final_path);
@@ -86,6 +88,16 @@ Result<Unit> copy_chunks(Read&& read, Write&& write) {
 
 // Copies everything readable from `from` to `to` (copy_chunks over two descriptors).
 Result<Unit> copy_stream(int from, int to);
+
+// Takes the exclusive flock of `fd` (waiting for it); false when the system refuses.
+bool lock_file(int fd);
+
+// Removes `path` when it exists and nobody holds its flock (a process that was killed holds none).
+void remove_if_unlocked(const std::filesystem::path& path);
+
+// Removes the TempFile leftovers (".*.partial-*") in `folder` that no live writer holds: what a
+// backup or restore killed midway left behind.
+void remove_stale_partials(const std::filesystem::path& folder);
 
 // Flushes the folder that holds `path`, so a rename in it survives a crash.
 void sync_parent(const std::filesystem::path& path);

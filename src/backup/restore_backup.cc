@@ -16,7 +16,9 @@
 //   kDatabaseStillOpen                                 this process still has the database open
 //   "database.db غير موجود داخل النسخة"
 //   "تعذر تجهيز ملف الاستعادة: " + cause
-//   "تعذر استخراج قاعدة البيانات: " + cause           also too little free space
+//   "تعذر استخراج قاعدة البيانات: " + cause           also too little free space, or more
+//                                                     bytes than the entry declares
+//   "الملف ليس قاعدة بيانات SQLite صحيحة"            the entry's first bytes (checked first)
 //   the header check's texts; "ملف قاعدة البيانات غير صالح: " + the quick check's finding
 //   "تعذر إنشاء مجلد نسخة الأمان: " + cause
 //   "تعذر إنشاء نسخة أمان قبل الاستعادة: " + cause
@@ -25,8 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <chrono>
 #include <system_error>
 
@@ -92,51 +96,102 @@ Result<BackupManifest> read_manifest(const ZipReader& zip) {
   return manifest;
 }
 
-// Copies the entry into `target`, flushed to disk. Fails with the cause.
-Result<Unit> extract_to(ZipEntryReader& entry, int target) {
+// The restore's temporary file in the data folder, locked while this restore uses it (so a
+// backup running meanwhile leaves it alone) and removed whenever the restore does not end with
+// it in the live database's place.
+class RestoreTemp {
+ public:
+  explicit RestoreTemp(fs::path path) : path_(std::move(path)) {}
+  ~RestoreTemp() {
+    if (!placed_) (void)remove_if_present(path_);
+  }
+  RestoreTemp(const RestoreTemp&) = delete;
+  RestoreTemp& operator=(const RestoreTemp&) = delete;
+
+  // Creates the file, replacing one of that name. Fails with the cause.
+  Result<Unit> create() {
+    fd_ = Fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd_.valid()) return fail(os_error(errno));
+    ::fchmod(fd_.get(), 0600);  // an old file of that name keeps its mode otherwise
+    lock_file(fd_.get());
+    return Unit{};
+  }
+  int fd() const { return fd_.get(); }
+  const fs::path& path() const { return path_; }
+  void placed() { placed_ = true; }
+
+ private:
+  fs::path path_;
+  Fd fd_;
+  bool placed_ = false;
+};
+
+// Copies the entry into `out`, flushed to disk, and stops as soon as what comes out cannot be
+// what the archive promises: more bytes than the entry declares, more than the disk has room for,
+// or a start that is no SQLite header. Fails with the full text.
+Result<Unit> extract_to(ZipEntryReader& entry, int out, std::optional<std::uint64_t> room) {
+  const std::optional<std::uint64_t> declared = entry.size();
+  std::uint64_t written = 0;
+  std::string start;
   Result<Unit> copied = copy_chunks(
       [&entry](char* buffer, std::size_t capacity) { return entry.read(buffer, capacity); },
-      [target](const char* data, std::size_t size) { return write_all(target, data, size); });
-  if (!copied) return copied;
-  if (::fsync(target) != 0) return fail(os_error(errno));
+      [&](const char* data, std::size_t size) -> Result<Unit> {
+        written += size;
+        if (declared && written > *declared) {
+          return fail("تعذر استخراج قاعدة البيانات: the entry holds more bytes than the archive declares");
+        }
+        if (room && written > *room) return fail("تعذر استخراج قاعدة البيانات: " + os_error(ENOSPC));
+        if (start.size() < kSqliteHeader.size()) {
+          start.append(data, std::min(size, kSqliteHeader.size() - start.size()));
+          if (start.size() == kSqliteHeader.size() && start != kSqliteHeader) return fail(kNotSqlite);
+        }
+        Result<Unit> w = write_all(out, data, size);
+        if (!w) return fail("تعذر استخراج قاعدة البيانات: " + w.error());
+        return Unit{};
+      });
+  if (!copied) {
+    const std::string& text = copied.error();
+    // The reader's own failures come without our prefix.
+    if (text == kNotSqlite || text.starts_with("تعذر استخراج قاعدة البيانات: ")) return copied;
+    return fail("تعذر استخراج قاعدة البيانات: " + text);
+  }
+  if (::fsync(out) != 0) return fail("تعذر استخراج قاعدة البيانات: " + os_error(errno));
   return Unit{};
 }
 
-// Extracts "database.db" to `temp` and checks it. Failures carry their full texts.
-Result<Unit> extract_database(const ZipReader& zip, const fs::path& temp) {
+// Extracts "database.db" into the temporary file and checks it. Failures carry their full texts.
+Result<Unit> extract_database(const ZipReader& zip, RestoreTemp& temp) {
   std::optional<ZipEntryReader> entry = zip.open_entry("database.db");
   if (!entry) return fail("database.db غير موجود داخل النسخة");
-  if (entry->size()) {
-    Result<std::uint64_t> room = free_bytes(temp.parent_path());
-    if (room && *room < *entry->size()) {
-      return fail("تعذر استخراج قاعدة البيانات: " + os_error(ENOSPC));
-    }
+  std::optional<std::uint64_t> room;
+  if (Result<std::uint64_t> free = free_bytes(temp.path().parent_path())) room = *free;
+  if (entry->size() && room && *room < *entry->size()) {
+    return fail("تعذر استخراج قاعدة البيانات: " + os_error(ENOSPC));
   }
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!out.valid()) return fail("تعذر تجهيز ملف الاستعادة: " + os_error(errno));
-  Result<Unit> copied = extract_to(*entry, out.get());
-  if (copied) copied = out.close();
-  if (!copied) return fail("تعذر استخراج قاعدة البيانات: " + copied.error());
-  if (Result<Unit> header = check_sqlite_header(temp); !header) return header;
-  if (Result<Unit> checked = quick_check(temp); !checked) {
+  if (Result<Unit> made = temp.create(); !made) return fail("تعذر تجهيز ملف الاستعادة: " + made.error());
+  if (Result<Unit> copied = extract_to(*entry, temp.fd(), room); !copied) return copied;
+  if (Result<Unit> header = check_sqlite_header(temp.path()); !header) return header;
+  if (Result<Unit> checked = quick_check(temp.path()); !checked) {
     return fail("ملف قاعدة البيانات غير صالح: " + checked.error());
   }
   return Unit{};
 }
 
 // A standalone copy of the live database at `safety`, replacing a file of that name. A file that
-// SQLite can read is copied as SQLite sees it (its log included); anything else byte for byte,
-// so even a damaged database is kept.
+// SQLite can read is copied as SQLite sees it (its log included); anything else, a file whose
+// pages SQLite cannot read included, byte for byte: the copy exists to keep even a damaged
+// database, and a damaged one is just what a restore is there to replace.
 Result<Unit> make_safety_copy(const fs::path& live, const fs::path& safety) {
+  if (check_sqlite_header(live)) {
+    Result<TempFile> copy = TempFile::create_beside(safety);
+    if (!copy) return fail(copy.error());
+    if (snapshot_database(live, copy->path())) return copy->commit(safety);
+  }
   Result<TempFile> copy = TempFile::create_beside(safety);
   if (!copy) return fail(copy.error());
-  if (check_sqlite_header(live)) {
-    if (Result<Unit> r = snapshot_database(live, copy->path()); !r) return r;
-  } else {
-    Result<Fd> in = open_for_reading(live);
-    if (!in) return fail(in.error());
-    if (Result<Unit> r = copy_stream(in->get(), copy->fd().get()); !r) return r;
-  }
+  Result<Fd> in = open_for_reading(live);
+  if (!in) return fail(in.error());
+  if (Result<Unit> r = copy_stream(in->get(), copy->fd().get()); !r) return r;
   return copy->commit(safety);
 }
 
@@ -183,8 +238,8 @@ Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::st
   if (!live) return fail(live.error());
   if (database_open_here(*live)) return fail(kDatabaseStillOpen);
 
-  const fs::path temp = *folder / kRestoreTempFileName;
-  (void)remove_if_present(temp);
+  RestoreTemp temp(*folder / kRestoreTempFileName);
+  (void)remove_if_present(temp.path());
   if (Result<Unit> extracted = extract_database(zip, temp); !extracted) {
     return fail(extracted.error());
   }
@@ -194,6 +249,7 @@ Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::st
   if (Result<Unit> made = create_folders(safety_folder); !made) {
     return fail("تعذر إنشاء مجلد نسخة الأمان: " + made.error());
   }
+  remove_stale_partials(safety_folder);
   const fs::path safety = safety_folder / ("before-restore_" + stamp + ".db");
   std::error_code error;
   if (fs::exists(*live, error)) {
@@ -201,9 +257,10 @@ Result<RestoreResult> restore_offline_backup(const AppHandle& app, const std::st
       return fail("تعذر إنشاء نسخة أمان قبل الاستعادة: " + kept.error());
     }
   }
-  if (Result<Unit> replaced = replace_database(temp, *live); !replaced) {
+  if (Result<Unit> replaced = replace_database(temp.path(), *live); !replaced) {
     return fail("تعذر استبدال قاعدة البيانات: " + replaced.error());
   }
+  temp.placed();
   return RestoreResult{true, display_path(archive_path), display_path(safety)};
 }
 

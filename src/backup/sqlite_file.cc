@@ -57,9 +57,7 @@ Result<Unit> check_sqlite_header(const std::filesystem::path& path) {
     if (*n == 0) return fail("ملف قاعدة البيانات غير صالح: failed to fill whole buffer");
     got += *n;
   }
-  if (std::memcmp(header.data(), "SQLite format 3\0", 16) != 0) {
-    return fail("الملف ليس قاعدة بيانات SQLite صحيحة");
-  }
+  if (std::string_view(header.data(), header.size()) != kSqliteHeader) return fail(kNotSqlite);
   return Unit{};
 }
 

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "lib/result.hh"
 
 namespace zelvora::backup {
+
+// The first 16 bytes of every SQLite database file.
+inline constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+inline constexpr const char* kNotSqlite = "الملف ليس قاعدة بيانات SQLite صحيحة";
 
 // Succeeds when the file's first 16 bytes are "SQLite format 3" and a zero byte. Fails with
 //   "تعذر فتح قاعدة البيانات: " + cause    the file cannot be opened

@@ -4,7 +4,8 @@
 // window the way a window manager does ends the process cleanly. The language saved in the page
 // survives a restart on the same data folder. Probes (tests/window/probes) run in the page to
 // check what only the real engine shows: Arabic marks in fields, dates, console lines, event
-// texts, and the shell's own alert and confirm dialogs (answered here with real clicks).
+// texts, the shell's own alert and confirm dialogs (answered here with real clicks), and the
+// narrow layout's menu at the window's own size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -272,6 +273,29 @@ TEST(Window, ArabicDatesAreGregorianWithArabicDigits) {
         << key << ": " << text << " (plain ar-SA: " << seen["plain"] << ")";
   }
   EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
+// At the window's 800x600 the page opens in its narrow layout: the menu is longer than the room,
+// so its list must show that it scrolls (a scroll bar that takes room, not the engine's overlay
+// bar that shows only while scrolling), every entry must come on top when scrolled to, and no
+// tooltip of the button that opened it may stay over it.
+TEST(Window, NarrowMenuScrollsVisiblyWithNothingOverIt) {
+  DataFolder data("zelvora-window-menu");
+  Program program = start_program(data.path(), "", {probe(data, "narrowMenu")});
+  const auto reported = program.lines_after("ZELVORA probe narrowMenu menu ");
+  ASSERT_EQ(reported.size(), 1u) << program.output();
+  const Json menu = Json::parse(reported[0]);
+  EXPECT_EQ(menu["width"], 800) << menu.dump();
+  EXPECT_EQ(menu["height"], 600) << menu.dump();
+  EXPECT_TRUE(menu["buttonShown"]) << menu.dump();
+  EXPECT_TRUE(menu["buttonTooltip"].is_null()) << menu.dump();
+  ASSERT_GT(menu["content"].get<int>(), menu["room"].get<int>()) << menu.dump();
+  EXPECT_GT(menu["scrollBar"].get<int>(), 0) << menu.dump();
+  EXPECT_EQ(menu["entries"], 17) << menu.dump();
+  EXPECT_EQ(menu["covered"], Json::array()) << menu.dump();
+  std::this_thread::sleep_for(300ms);
+  std::system(("import -window root " + std::string(ZELVORA_BINARY_DIR) + "/window-narrow-menu.png 2>/dev/null").c_str());
+  EXPECT_EQ(close_window(program), 0);
 }
 
 // Left-to-right screen order of the dialog's button labels, as the self-test described them.

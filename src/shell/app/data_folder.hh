@@ -19,4 +19,9 @@ std::filesystem::path data_folder(const FolderEnvironment& env, std::string_view
 // The same from the process environment.
 std::filesystem::path data_folder(std::string_view identifier);
 
+// Creates `folder` (with its parents) and keeps it to its owner: the folder and every folder
+// below it 0700 at most, every file in them 0600 at most (the database holds the PIN hashes).
+// Links are not followed. What cannot be changed is left as it is.
+void prepare_data_folder(const std::filesystem::path& folder);
+
 }  // namespace zelvora::shell

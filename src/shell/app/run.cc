@@ -73,8 +73,7 @@ int run(int argc, char** argv) {
   if (!context) return fatal(context.error());
 
   std::filesystem::path data_dir = data_folder(context->identity.identifier);
-  std::error_code ignored;
-  std::filesystem::create_directories(data_dir, ignored);
+  prepare_data_folder(data_dir);
 
   std::unique_ptr<Shell> shell;
   try {

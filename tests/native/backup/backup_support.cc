@@ -106,7 +106,7 @@ Bytes make_zip(const std::vector<ZipItem>& items) {
       put16(b, 0x5A21);  // date 2025-01-01
       put32(b, crc);
       put32(b, static_cast<std::uint32_t>(data.size()));
-      put32(b, static_cast<std::uint32_t>(item.content.size()));
+      put32(b, item.declared_size.value_or(static_cast<std::uint32_t>(item.content.size())));
       put16(b, static_cast<std::uint32_t>(item.name.size()));
       put16(b, 0);  // extra
     };

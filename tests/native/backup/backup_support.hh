@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct ZipItem {
   std::string name;
   Bytes content;
   Method method = Method::deflate;
+  std::optional<std::uint32_t> declared_size = std::nullopt;  // what the headers claim, when not the truth
 };
 
 // A ZIP archive holding `items` in order; `implode` entries carry the bytes as they are (a method

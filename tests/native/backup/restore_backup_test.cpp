@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "backup/backup.hh"
 #include "backup_support.hh"
@@ -58,6 +64,10 @@ TEST(RestoreBackup, PutsTheBackupBackAndKeepsTheReplacedDataAside) {
   EXPECT_EQ(count_notes(safety), 7);
   EXPECT_THAT(leftovers(box), testing::IsEmpty());
   EXPECT_TRUE(fs::exists(info->file_path));
+  // The database, its safety copy and the archive hold the PIN hashes: their owner's only.
+  for (const fs::path& file : {box.db(), safety, fs::path(info->file_path)}) {
+    EXPECT_EQ(static_cast<int>(fs::status(file).permissions()), 0600) << file;
+  }
 }
 
 TEST(RestoreBackup, AStaleLogBesideTheLiveDatabaseIsNotReplayedIntoTheRestoredOne) {
@@ -160,7 +170,117 @@ TEST(RestoreBackup, RefusesArchivesItCannotTrustWithoutTouchingTheLiveDatabase) 
     }
     EXPECT_EQ(count_notes(box.db()), 1) << c.what;
     EXPECT_FALSE(fs::exists(box.data / "backups")) << c.what;
+    EXPECT_FALSE(fs::exists(box.data / "zelvora_pos_restore_temp.db")) << c.what;
   }
+}
+
+// Writes beyond `bytes` fail (EFBIG) for as long as it lives: an entry that is written in full
+// shows as that failure instead of the refusal a restore must give first.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(RestoreBackup, StopsAHostileEntryAtItsFirstWrongBytes) {
+  Sandbox probe;
+  Bytes padded = notes_database(probe, 1);
+  padded.resize(padded.size() + (8 << 20), 0);
+  const Bytes zeros(64 << 20, 0);
+  struct Case {
+    const char* what;
+    ZipItem database;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"declares 1,000 bytes and holds 8 MiB", {"database.db", padded, Method::deflate, 1000u},
+       "تعذر استخراج قاعدة البيانات: the entry holds more bytes than the archive declares"},
+      {"64 MiB of zeros", {"database.db", zeros, Method::deflate}, "الملف ليس قاعدة بيانات SQLite صحيحة"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    add_notes(open_notes(box.db()).get(), 1, "live");
+    const fs::path archive = write_archive(box, {c.database, {"manifest.json", bytes_of(manifest_text())}});
+    FileSizeLimit limit(1 << 20);
+    auto restored = restore_offline_backup(box.app, archive);
+    ASSERT_FALSE(restored.ok()) << c.what;
+    EXPECT_EQ(restored.error(), c.text) << c.what;
+    EXPECT_FALSE(fs::exists(box.data / "zelvora_pos_restore_temp.db")) << c.what;
+    EXPECT_EQ(count_notes(box.db()), 1) << c.what;
+  }
+}
+
+TEST(RestoreBackup, ATemporaryFileNeverOutlivesAFailedRestore) {
+  Sandbox box;
+  add_notes(open_notes(box.db()).get(), 1, "live");
+  const fs::path archive = write_archive(
+      box, {{"database.db", notes_database(box, 2)}, {"manifest.json", bytes_of(manifest_text())}});
+  write_file(box.data / "backups", bytes_of("a file where the safety folder goes"));
+  auto restored = restore_offline_backup(box.app, archive);
+  ASSERT_FALSE(restored.ok());
+  EXPECT_EQ(restored.error().rfind("تعذر إنشاء مجلد نسخة الأمان: ", 0), 0u) << restored.error();
+  EXPECT_FALSE(fs::exists(box.data / "zelvora_pos_restore_temp.db"));
+  EXPECT_EQ(count_notes(box.db()), 1);
+}
+
+TEST(RestoreBackup, KeepsADamagedLiveDatabaseByteForByte) {
+  Sandbox box;
+  add_notes(open_notes(box.db()).get(), 200, "a till whose pages went bad");
+  // The header stays whole; what follows it on the first page (the schema's root) does not.
+  Bytes damaged = read_file(box.db());
+  for (std::size_t i = 100; i < damaged.size(); ++i) damaged[i] = static_cast<std::uint8_t>(i * 31);
+  write_file(box.db(), damaged);
+  fs::remove(box.data / "zelvora_pos_offline_v2.db-wal");
+  fs::remove(box.data / "zelvora_pos_offline_v2.db-shm");
+  const fs::path archive = write_archive(
+      box, {{"database.db", notes_database(box, 3)}, {"manifest.json", bytes_of(manifest_text())}});
+
+  auto restored = restore_offline_backup(box.app, archive);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(count_notes(box.db()), 3);
+  EXPECT_EQ(read_file(restored->safety_backup_path), damaged);
+}
+
+TEST(RestoreBackup, RemovesWhatAKilledBackupOrRestoreLeftBehind) {
+  Sandbox box;
+  add_notes(open_notes(box.db()).get(), 2, "live");
+  const fs::path archives = box.downloads / "ZELVORA POS Backups";
+  fs::create_directories(archives);
+  fs::create_directories(box.data / "backups");
+  const std::vector<fs::path> stale = {box.data / "backups" / ".before-restore_2025-01-01_10-00-00.db.partial-Ab12Cd",
+                                       archives / ".zelvora-pos-offline_x.zip.partial-Ef34Gh",
+                                       archives / ".database.db.partial-Ij56Kl",
+                                       box.data / "zelvora_pos_restore_temp.db"};
+  for (const fs::path& file : stale) write_file(file, Bytes(4096, 1));
+  // One still being written by a live backup elsewhere: it holds its lock.
+  const fs::path live_partial = archives / ".other.zip.partial-Mn78Op";
+  write_file(live_partial, Bytes(10, 1));
+  const int held = ::open(live_partial.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  auto info = create_offline_backup(box.app, "after-a-kill", manifest_text());
+  ASSERT_TRUE(info.ok()) << info.error();
+  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(live_partial));
+  ::close(held);
+
+  write_file(stale[0], Bytes(4096, 1));
+  auto restored = restore_offline_backup(box.app, info->file_path);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_FALSE(fs::exists(stale[0]));
 }
 
 TEST(RestoreBackup, RefusesWhatIsNoArchive) {

@@ -67,6 +67,10 @@ TEST_F(SqlPluginTest, LoadCreatesTheFileInTheDataFolderInWalMode) {
   EXPECT_EQ(select("PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
   EXPECT_EQ(select("PRAGMA foreign_keys"), Json::parse(R"([{"foreign_keys":1}])"));
   EXPECT_EQ(call("load", {{"db", kDb}}), kDb) << "a second load keeps the open database";
+  execute("CREATE TABLE t (a)");
+  for (const char* file : {"shop.db", "shop.db-wal", "shop.db-shm"}) {
+    EXPECT_EQ(static_cast<int>(fs::status(dir / "data" / file).permissions()), 0600) << file;
+  }
 }
 
 TEST_F(SqlPluginTest, LoadRefusesAddressesOutsideTheDataFolder) {

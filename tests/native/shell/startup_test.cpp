@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "shell/app/app_context.hh"
@@ -23,6 +27,33 @@ TEST(DataFolder, OverrideThenXdgThenHome) {
       {{"", std::nullopt, "/home/u"}, "/home/u/.local/share/sa.zelvora.pos"},
   };
   for (const auto& c : cases) EXPECT_EQ(data_folder(c.env, "sa.zelvora.pos"), c.folder);
+}
+
+TEST(DataFolder, IsKeptToItsOwner) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zelvora-folder-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path data = root / "data";
+  fs::create_directories(data / "backups");
+  std::ofstream(data / "zelvora_pos_offline_v2.db") << "x";
+  std::ofstream(data / "backups" / "before-restore_1.db") << "x";
+  std::ofstream(root / "elsewhere.txt") << "x";
+  fs::create_symlink(root / "elsewhere.txt", data / "link");
+  for (const fs::path& path : {data, data / "backups"}) fs::permissions(path, fs::perms(0755));
+  for (const fs::path& path : {data / "zelvora_pos_offline_v2.db", data / "backups" / "before-restore_1.db",
+                               root / "elsewhere.txt"}) {
+    fs::permissions(path, fs::perms(0644));
+  }
+  prepare_data_folder(data);
+  prepare_data_folder(root / "fresh" / "data");
+  auto mode = [](const fs::path& path) { return static_cast<int>(fs::status(path).permissions()); };
+  EXPECT_EQ(mode(data), 0700);
+  EXPECT_EQ(mode(data / "backups"), 0700);
+  EXPECT_EQ(mode(data / "zelvora_pos_offline_v2.db"), 0600);
+  EXPECT_EQ(mode(data / "backups" / "before-restore_1.db"), 0600);
+  EXPECT_EQ(mode(root / "elsewhere.txt"), 0644) << "a link is not followed";
+  EXPECT_EQ(mode(root / "fresh" / "data"), 0700);
+  fs::remove_all(root);
 }
 
 TEST(Context, BuiltOnItsOwnThreadWithIdentityWindowAndFiles) {

@@ -78,9 +78,9 @@ export const PURCHASE_STATUSES = [
   { value: 'pending', label: 'معلقة - لا تضف للمخزون' },
 ] as const
 
-/** A sale's payment mode by its label in the sale dialog; another stored value as it is, none as "—". */
-export function saleModeLabel(mode: string | null): string {
-  return SALE_PAYMENT_MODES.find((m) => m.value === mode)?.label ?? mode ?? NONE
+/** A stored payment method by the label its dialog offers; another value as it is, none as "—". */
+export function methodLabel(options: ReadonlyArray<{ value: string; label: string }>, value: string | null): string {
+  return options.find((o) => o.value === value)?.label ?? value ?? NONE
 }
 
 /** A project status's label on the list and the form; an unknown one is shown as it is. */

@@ -112,7 +112,8 @@ export async function getProject(projectId: string): Promise<ProjectRecord | nul
 /**
  * Creates a project numbered from the PRJ counter. Checks, in order: PROJECT_NAME_REQUIRED,
  * CUSTOMER_INVALID, CUSTOMER_NOT_FOUND, CONTRACT_VALUE_NEGATIVE, PROJECT_STATUS_INVALID; nothing
- * is written before they pass. A progress outside 0..100 is clamped, not refused.
+ * is written before they pass. A progress outside 0..100 is clamped, not refused. An actual end
+ * date is kept when given (the form offers one for a project created as completed).
  */
 export async function createProject(input: NewProject): Promise<ProjectRecord> {
   const name = checkedName(input.name)
@@ -130,10 +131,11 @@ export async function createProject(input: NewProject): Promise<ProjectRecord> {
     `INSERT INTO projects (id, project_number, customer_id, name, description, location,
        contract_value, start_date, expected_end_date, actual_end_date, status, progress_percentage,
        notes, created_by, created_at, updated_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?)`,
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
     [id, number, customerId, name, trimOrNull(input.description), trimOrNull(input.location),
-      contractValue, trimOrNull(input.start_date), trimOrNull(input.expected_end_date), status,
-      progress, trimOrNull(input.notes), createdBy, now, now],
+      contractValue, trimOrNull(input.start_date), trimOrNull(input.expected_end_date),
+      trimOrNull(input.actual_end_date), status, progress, trimOrNull(input.notes), createdBy, now,
+      now],
   )
   const project = await getProject(id)
   if (!project) throw new Error(PROJECT_CREATED_UNREADABLE)

@@ -42,6 +42,8 @@ export interface NewProject {
   contract_value?: number | string | null
   start_date?: string | null
   expected_end_date?: string | null
+  /** The form offers it for a project created as completed. */
+  actual_end_date?: string | null
   status?: string | null
   progress_percentage?: number | string | null
   notes?: string | null
@@ -49,9 +51,7 @@ export interface NewProject {
 }
 
 /** Any subset of the project fields; an absent (undefined) field keeps its stored value. */
-export type ProjectChanges = Partial<Omit<NewProject, 'created_by'>> & {
-  actual_end_date?: string | null
-}
+export type ProjectChanges = Partial<Omit<NewProject, 'created_by'>>
 
 export interface ProjectItemRecord {
   id: string

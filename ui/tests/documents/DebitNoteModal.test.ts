@@ -1,31 +1,21 @@
 // The debit-note dialog mounted over a real SQLite: the note step with its totals, the cash
 // collection and its refusals, and the card collection of Android.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { freshDatabase, type FreshDatabase } from '../support/database'
 import DebitNoteModal from '../../src/documents/components/DebitNoteModal.vue'
-import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
+import { appI18n } from '../../src/frame/i18n/appI18n'
 import { setAppSetting } from '../../src/data'
-import { addCatalogue, addShift, sell, tables } from './documentsFixture'
+import { addShift, sell, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
+const { env, sqlite, t } = useDocumentsDatabase()
 let dialog: VueWrapper
-const sqlite = () => env.shell.sqlite()
-const t = tables(sqlite)
 
 beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-  setAppLocale('ar')
   await setAppSetting('printer_auto_print', '0')
-  addCatalogue(sqlite())
   await sell([{ product: 1, qty: 2 }, { product: 2, qty: 2 }])
 })
 afterEach(() => {
   dialog?.unmount()
-  env.shell.dispose()
-  vi.restoreAllMocks()
 })
 
 async function openNote(isAndroid = false): Promise<void> {
@@ -96,13 +86,13 @@ describe('the debit-note dialog', () => {
     ['refused with its message', { success: false, message: 'البطاقة مرفوضة' }, 'البطاقة مرفوضة', null],
     ['refused without one', { success: false }, 'لم يتم اعتماد عملية الدفع', null],
   ])('on Android a card collection %s', async (_case, result, refusal, reference) => {
-    env.shell.handle('plugin:nearpay|purchase', () => result)
+    env().shell.handle('plugin:nearpay|purchase', () => result)
     await openNote(true)
     await enter(0, '2', '5')
     await find('debit-reason').setValue('تصحيح')
     await click('debit-method-card')
     await click('debit-confirm')
-    const call = env.shell.calls.find((c) => c.name === 'plugin:nearpay|purchase')!
+    const call = env().shell.calls.find((c) => c.name === 'plugin:nearpay|purchase')!
     expect(call.args).toMatchObject({ amount: 1150, reference: expect.stringMatching(/^DBN-\d{13}$/) })
     if (refusal) {
       expect(text('debit-error')).toBe(refusal)

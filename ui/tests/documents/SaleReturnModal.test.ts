@@ -1,30 +1,17 @@
 // The sale return dialog mounted over a real SQLite: the list, the return step, confirming with
 // its refusals, the card refund path of Android, and a stored return whose printing fails.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, describe, expect, test } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { freshDatabase, type FreshDatabase } from '../support/database'
 import SaleReturnModal from '../../src/documents/components/SaleReturnModal.vue'
-import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
+import { appI18n } from '../../src/frame/i18n/appI18n'
 import { setAppSetting } from '../../src/data'
 import { createSaleReturn } from '../../src/documents'
-import { addCatalogue, addShift, sell, tables } from './documentsFixture'
+import { addShift, sell, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
+const { env, sqlite, t } = useDocumentsDatabase()
 let dialog: VueWrapper
-const sqlite = () => env.shell.sqlite()
-const t = tables(sqlite)
-
-beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-  setAppLocale('ar')
-  addCatalogue(sqlite())
-})
 afterEach(() => {
   dialog?.unmount()
-  env.shell.dispose()
-  vi.restoreAllMocks()
 })
 
 async function openDialog(isAndroid = false): Promise<void> {
@@ -86,7 +73,7 @@ describe('the return dialog', () => {
     const [[committed]] = dialog.emitted('committed') as [[Record<string, any>]]
     expect(committed.print_error).toBeNull()
     expect(committed.receipt.sale_return.refund_method).toBeUndefined()
-    expect(env.shell.calls.filter((c) => c.name === 'print_raw')).toEqual([])
+    expect(env().shell.calls.filter((c) => c.name === 'print_raw')).toEqual([])
     expect(t.count('cash_movements')).toBe(0)
   })
 
@@ -139,7 +126,7 @@ describe('the return dialog', () => {
   test('on Android the card is refunded first, in halalas, and the dialog cannot close meanwhile', async () => {
     await setAppSetting('printer_auto_print', '0')
     let approve: (value: unknown) => void = () => {}
-    env.shell.handle('plugin:nearpay|refund', () => new Promise((resolve) => (approve = resolve)))
+    env().shell.handle('plugin:nearpay|refund', () => new Promise((resolve) => (approve = resolve)))
     await sell([{ product: 1, qty: 2 }], { payment_provider: 'nearpay', nearpay: { intent_id: 'intent-1' } })
     await openDialog(true)
     await click('return-sale')
@@ -151,7 +138,7 @@ describe('the return dialog', () => {
     expect(find('dialog-close').attributes('disabled')).toBeDefined()
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
     expect(dialog.emitted('close')).toBeUndefined()
-    const call = env.shell.calls.find((c) => c.name === 'plugin:nearpay|refund')!
+    const call = env().shell.calls.find((c) => c.name === 'plugin:nearpay|refund')!
     expect(call.args).toMatchObject({ intentId: 'intent-1', amount: 2300, reference: expect.stringMatching(/^ZELVORA-RETURN-\d+$/) })
 
     approve({ success: true, status: 'APPROVED', rrn: '123' })
@@ -163,7 +150,7 @@ describe('the return dialog', () => {
   })
 
   test('a card refund that is not approved names its status', async () => {
-    env.shell.handle('plugin:nearpay|refund', () => ({ success: true, transaction_status: 'Declined' }))
+    env().shell.handle('plugin:nearpay|refund', () => ({ success: true, transaction_status: 'Declined' }))
     await sell([{ product: 1, qty: 1 }], { nearpay: { intent_id: 'intent-1' } })
     await openDialog(true)
     await click('return-sale')

@@ -1,20 +1,10 @@
 // What the debit-note dialog works out from a stored sale: its lines with their VAT rates, the
 // lines that count, and the totals.
-import { afterEach, beforeEach, expect, test, vi } from 'vitest'
-import { freshDatabase, type FreshDatabase } from '../support/database'
+import { expect, test } from 'vitest'
 import { countedLines, debitLineInputs, debitTotals, loadDebitStep, nonNegative } from '../../src/documents/debitNoteDialog'
-import { addCatalogue, sell } from './documentsFixture'
+import { sell, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
-beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  addCatalogue(env.shell.sqlite())
-})
-afterEach(() => {
-  env.shell.dispose()
-  vi.restoreAllMocks()
-})
+useDocumentsDatabase()
 
 test('a line counts with a quantity and an increase; 2 × 5.00 at 15 % is 10.00 + 1.50 = 11.50', async () => {
   const step = await loadDebitStep(await sell([{ product: 1, qty: 2 }, { product: 2, qty: 2 }]))

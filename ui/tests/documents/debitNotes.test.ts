@@ -1,7 +1,6 @@
 // Debit notes over a real SQLite: the amounts of a note, its cash collection on the shift, the
 // refusals before anything is written, and a failing write that leaves nothing behind.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { freshDatabase, type FreshDatabase } from '../support/database'
+import { beforeEach, describe, expect, test } from 'vitest'
 import {
   createDebitNote,
   getSaleForDebitNote,
@@ -9,26 +8,17 @@ import {
   listDebitNotes,
   type DebitNoteInput,
 } from '../../src/documents'
-import { addCatalogue, addShift, failWritesTo, sell, tables } from './documentsFixture'
+import { addShift, failWritesTo, sell, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
-const sqlite = () => env.shell.sqlite()
-const t = tables(sqlite)
+const { sqlite, t } = useDocumentsDatabase()
 let saleId: string
 let lines: number[]
 
 beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  addCatalogue(sqlite())
   addShift(sqlite(), 'shift-1')
   addShift(sqlite(), 'closed-shift', 'closed')
   saleId = await sell([{ product: 1, qty: 2 }, { product: 2, qty: 2 }])
   lines = t.saleLineIds(saleId)
-})
-afterEach(() => {
-  env.shell.dispose()
-  vi.restoreAllMocks()
 })
 
 const twoLines = () => [

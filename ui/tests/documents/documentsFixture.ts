@@ -2,12 +2,42 @@
 // real SQLite file. Sales go through createLocalSale, so their lines are stored as the sale
 // screen stores them.
 import type Database from 'better-sqlite3'
+import { afterEach, beforeEach, vi } from 'vitest'
+import { freshDatabase, type FreshDatabase } from '../support/database'
+import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { createLocalSale, type SalePayload } from '../../src/pos'
 import { addProduct, MAIN_WAREHOUSE, salePayload, saleRequest, type LineFixture } from '../pos/catalogue'
 
 export { MAIN_WAREHOUSE }
 
 const AT = '2026-01-01T08:00:00.000Z'
+
+export interface DocumentsDatabase {
+  env(): FreshDatabase
+  sqlite(): Database.Database
+  t: TableReader
+}
+
+/**
+ * A fresh database with the catalogue below for each test of the file (the page in Arabic, its
+ * console quiet), closed after it. Hooks a file adds afterwards run before the closing.
+ */
+export function useDocumentsDatabase(): DocumentsDatabase {
+  let env: FreshDatabase | null = null
+  const sqlite = () => env!.shell.sqlite()
+  beforeEach(async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {})
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    env = await freshDatabase()
+    setAppLocale('ar')
+    addCatalogue(sqlite())
+  })
+  afterEach(() => {
+    env?.shell.dispose()
+    vi.restoreAllMocks()
+  })
+  return { env: () => env!, sqlite, t: tables(sqlite) }
+}
 
 /** Products 1 (قهوة), 2 (كعك) and 3 (a service, تركيب), each with 100 in stock. */
 export function addCatalogue(db: Database.Database): void {

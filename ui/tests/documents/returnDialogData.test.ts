@@ -1,8 +1,7 @@
 // What the return dialog reads and works out, over a real SQLite: the sales that still have
 // something to return (searched through a bound pattern), the lines of one sale with what is
 // left of each, the typed quantities, and the total that createSaleReturn is handed.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { freshDatabase, type FreshDatabase } from '../support/database'
+import { describe, expect, test } from 'vitest'
 import { createSaleReturn } from '../../src/documents'
 import { findOpenShiftId } from '../../src/documents/dialogSales'
 import {
@@ -12,21 +11,9 @@ import {
   returnTotal,
   searchReturnableSales,
 } from '../../src/documents/returnDialog'
-import { addCatalogue, addShift, sell, sellOneLine, tables } from './documentsFixture'
+import { addShift, sell, sellOneLine, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
-const sqlite = () => env.shell.sqlite()
-const t = tables(sqlite)
-
-beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  addCatalogue(sqlite())
-})
-afterEach(() => {
-  env.shell.dispose()
-  vi.restoreAllMocks()
-})
+const { sqlite, t } = useDocumentsDatabase()
 
 function addCustomer(id: number, name: string, phone: string): void {
   sqlite()

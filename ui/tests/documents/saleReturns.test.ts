@@ -1,8 +1,7 @@
 // Returns over a real SQLite: what a return stores (lines, stock back, the cash refund, its
 // credit note), the refusals before anything is written, what a returned unit is refunded at,
 // fractional quantities, and a failing write that leaves nothing behind.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { freshDatabase, type FreshDatabase } from '../support/database'
+import { beforeEach, describe, expect, test } from 'vitest'
 import {
   createCreditNoteForReturn,
   createSaleReturn,
@@ -14,22 +13,9 @@ import {
   returnedQuantity,
   type SaleReturnInput,
 } from '../../src/documents'
-import { addCatalogue, addShift, failWritesTo, sell, sellOneLine, tables, MAIN_WAREHOUSE } from './documentsFixture'
+import { addShift, failWritesTo, sell, sellOneLine, MAIN_WAREHOUSE, useDocumentsDatabase } from './documentsFixture'
 
-let env: FreshDatabase
-const sqlite = () => env.shell.sqlite()
-const t = tables(sqlite)
-
-beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-  addCatalogue(sqlite())
-})
-afterEach(() => {
-  env.shell.dispose()
-  vi.restoreAllMocks()
-})
+const { sqlite, t } = useDocumentsDatabase()
 
 const returnOf = (saleId: string, items: SaleReturnInput['items'], extra: Partial<SaleReturnInput> = {}) =>
   createSaleReturn({ sale_id: saleId, warehouse_id: MAIN_WAREHOUSE, items, ...extra })

@@ -11,7 +11,7 @@ import {
   registerTotals,
   type ProjectFormDates,
 } from '../../src/projects/pageFigures'
-import { formatMoney, formatPercent, purchasePaymentLabel } from '../../src/projects/labels'
+import { formatMoney, formatPercent, methodLabel, PROJECT_PAYMENT_METHODS, purchasePaymentLabel, SALE_PAYMENT_MODES } from '../../src/projects/labels'
 import { customerOptionLabel, listActiveSupplierChoices, listCustomerChoices, listProductChoices } from '../../src/projects/lookups'
 import type { ProjectRecord, ProjectTotals } from '../../src/projects'
 import { addCustomer, addSupplier } from './fixture'
@@ -93,6 +93,15 @@ describe('labels and money', () => {
     ['PAID', 'مسدد'], ['partially_paid', 'جزئي'], ['Partial', 'جزئي'], ['unpaid', 'غير مسدد'], ['on_account', 'on_account'], ['', '—'], [null, '—'],
   ])('purchase payment status %j reads %s', (status, label) => {
     expect(purchasePaymentLabel(status)).toBe(label)
+  })
+
+  test('stored payment methods read as their dialog offers them', () => {
+    expect([
+      methodLabel(SALE_PAYMENT_MODES, 'Credit'),
+      methodLabel(PROJECT_PAYMENT_METHODS, 'cheque'),
+      methodLabel(PROJECT_PAYMENT_METHODS, 'wire'),
+      methodLabel(PROJECT_PAYMENT_METHODS, null),
+    ]).toEqual(['آجل', 'شيك', 'wire', '—'])
   })
 
   test('money has two Arabic decimals and the riyal sign; the margin at most one decimal', () => {

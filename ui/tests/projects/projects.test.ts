@@ -129,6 +129,11 @@ describe('projects', () => {
     expect([high.status, high.created_by, high.customer_id]).toEqual(['draft', null, null])
   })
 
+  test('a project created as completed keeps the actual end date it was given', async () => {
+    const done = await createProject({ name: 'مستودع', status: 'completed', actual_end_date: ' 2026-05-01 ' })
+    expect(done.actual_end_date).toBe('2026-05-01')
+  })
+
   test('an update of the status alone keeps every other field and the number', async () => {
     const project = await createProject({ name: 'فيلا', customer_id: 5, location: 'جدة', contract_value: 900, created_by: 7 })
     const updated = await updateProject(project.id, { status: 'completed' })

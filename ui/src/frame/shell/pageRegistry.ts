@@ -88,6 +88,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'sales',
     routes: [route('/sales', 'sales')],
+    page: () => import('../../documents/pages/SalesView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: Receipt, labelKey: 'sidebar.sales' },
   },
@@ -100,12 +101,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'returns',
     routes: [route('/returns', 'returns')],
+    page: () => import('../../documents/pages/ReturnsView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: RotateCcw, labelKey: 'sidebar.returns' },
   },
   {
     key: 'debit-notes',
     routes: [route('/debit-notes', 'debit-notes')],
+    page: () => import('../../documents/pages/DebitNotesView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: FilePlus, labelKey: 'sidebar.debitNotes' },
   },
