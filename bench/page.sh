@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one page-side benchmark (bench/NAME/*.run.ts) against a built zelvora-pos:
-#   bench/page.sh sales|data|frame|printing|documents|reports  (ZELVORA_BIN, default build/zelvora-pos)
+#   bench/page.sh sales|data|frame|printing      (ZELVORA_BIN, default build/zelvora-pos)
 # Without a binary the benchmarks that can fall back to the in-process test shell do so.
 # However the run ends (done, failed, Ctrl-C, SIGTERM, SIGHUP), it leaves nothing behind: the
 # benchmark runs in a process group of its own (vitest, the program, the browsers it starts),

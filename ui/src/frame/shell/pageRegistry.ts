@@ -189,12 +189,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'kitchen',
     routes: [route('/kitchen', 'kitchen')],
+    page: () => import('../../kitchen/pages/KitchenDisplay.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: ChefHat, labelKey: 'sidebar.kitchen' },
   },
   {
     key: 'kitchen-settings',
     routes: [route('/settings/kitchen', 'kitchen-settings')],
+    page: () => import('../../kitchen/pages/KitchenSettings.vue'),
     adminOnly: true,
     nav: { group: 'administration', icon: SlidersHorizontal, labelKey: 'sidebar.kitchenSettings' },
   },
