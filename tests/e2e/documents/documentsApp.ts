@@ -2,7 +2,8 @@
 // through its own first-run page, with a sale, a return with its credit note and a debit note
 // written through the page's SQL bridge as the services store them.
 import type { Page } from 'playwright-core'
-import { startApp, type App } from '../support/app'
+import { screenshotBothLanguages } from '../support/screenshots'
+import { startApp, type App, type StartOptions } from '../support/app'
 import { DATABASE_URL } from '../../../ui/src/data/database'
 
 export interface DocumentsApp {
@@ -11,9 +12,16 @@ export interface DocumentsApp {
   sql<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>
 }
 
-export async function startSetUp(): Promise<DocumentsApp> {
-  const app = await startApp()
+export interface SetUpOptions extends StartOptions {
+  /** Runs once the page is up, before the first-run set-up (to swap the page's script, say). */
+  beforeSetUp?: (app: App) => Promise<void>
+}
+
+export async function startSetUp(options: SetUpOptions = {}): Promise<DocumentsApp> {
+  const { beforeSetUp, ...start } = options
+  const app = await startApp(start)
   const page = app.page
+  await beforeSetUp?.(app)
   await page.setViewportSize({ width: 1366, height: 768 })
   await page.waitForSelector('[data-test="setup-submit"]')
   await page.fill('[name="businessName"]', 'متجر الورد')
@@ -27,6 +35,15 @@ export async function startSetUp(): Promise<DocumentsApp> {
   const sql = <T>(query: string, values: unknown[] = []) =>
     app.invoke<T[]>('plugin:sql|select', { db: DATABASE_URL, query, values })
   return { app, page, sql }
+}
+
+/** Pictures in both languages at 1366×768 and, for what a cashier uses, at 1024×768 too. */
+export async function pictures(page: Page, name: string, cashierWidth: boolean): Promise<void> {
+  await screenshotBothLanguages(page, name)
+  if (!cashierWidth) return
+  await page.setViewportSize({ width: 1024, height: 768 })
+  await screenshotBothLanguages(page, `${name}-1024`)
+  await page.setViewportSize({ width: 1366, height: 768 })
 }
 
 /** Opens a page by its route and waits for `ready`. */
