@@ -3,7 +3,7 @@
 // written through the page's SQL bridge as the services store them.
 import type { Page } from 'playwright-core'
 import { screenshotBothLanguages } from '../support/screenshots'
-import { startApp, type App, type StartOptions } from '../support/app'
+import { startApp, type App } from '../support/app'
 import { DATABASE_URL } from '../../../ui/src/data/database'
 
 export interface DocumentsApp {
@@ -12,16 +12,9 @@ export interface DocumentsApp {
   sql<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>
 }
 
-export interface SetUpOptions extends StartOptions {
-  /** Runs once the page is up, before the first-run set-up (to swap the page's script, say). */
-  beforeSetUp?: (app: App) => Promise<void>
-}
-
-export async function startSetUp(options: SetUpOptions = {}): Promise<DocumentsApp> {
-  const { beforeSetUp, ...start } = options
-  const app = await startApp(start)
+export async function startSetUp(): Promise<DocumentsApp> {
+  const app = await startApp()
   const page = app.page
-  await beforeSetUp?.(app)
   await page.setViewportSize({ width: 1366, height: 768 })
   await page.waitForSelector('[data-test="setup-submit"]')
   await page.fill('[name="businessName"]', 'متجر الورد')
