@@ -77,10 +77,10 @@ export async function listUnits(): Promise<JsonRecord[]> {
 
 export async function quickAddCategory(name: string): Promise<JsonRecord> {
   const trimmed = name.trim()
-  if (trimmed === '') throw new FrameError('product.categoryNameRequired')
+  if (trimmed === '') throw new FrameError('productForm.categoryNameRequired')
   const db = await getDatabase()
   const same = await db.select('SELECT 1 FROM categories WHERE LOWER(TRIM(name)) = LOWER(?) LIMIT 1', [trimmed])
-  if (same.length > 0) throw new FrameError('product.categoryExists')
+  if (same.length > 0) throw new FrameError('productForm.categoryExists')
   const id = await nextId('categories')
   const category = { id, name: trimmed, title: trimmed, is_active: 1 }
   await db.execute('INSERT INTO categories (id, name, payload, updated_at) VALUES (?, ?, ?, ?)', [
@@ -92,11 +92,11 @@ export async function quickAddCategory(name: string): Promise<JsonRecord> {
 export async function quickAddUnit(name: string, code: string): Promise<JsonRecord> {
   const unitName = name.trim()
   const unitCode = code.trim()
-  if (unitName === '') throw new FrameError('product.unitNameRequired')
-  if (unitCode === '') throw new FrameError('product.unitCodeRequired')
+  if (unitName === '') throw new FrameError('productForm.unitNameRequired')
+  if (unitCode === '') throw new FrameError('productForm.unitCodeRequired')
   const db = await getDatabase()
   const same = await db.select('SELECT 1 FROM units WHERE LOWER(TRIM(code)) = LOWER(?) LIMIT 1', [unitCode])
-  if (same.length > 0) throw new FrameError('product.unitCodeExists')
+  if (same.length > 0) throw new FrameError('productForm.unitCodeExists')
   const id = await nextId('units')
   const unit = { id, name: unitName, unit_name: unitName, code: unitCode, unit_code: unitCode }
   await db.execute('INSERT INTO units (id, name, code, payload, updated_at) VALUES (?, ?, ?, ?, ?)', [
