@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { pictures as picturesAt } from './documents/documentsApp'
-import { QUEUE, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
+import { QUEUE, signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
 
 // GS v 0: the raster picture every receipt job carries.
 const RASTER_PICTURE = Buffer.from([0x1d, 0x76, 0x30])
@@ -44,12 +44,8 @@ async function fillDebitLine(quantity: string, increase: string, reason: string)
 beforeAll(async () => {
   fx = await startSaleScreenApp()
   page = fx.app.page
-  // The catalogue went in after the screen loaded: sign out and in again, as a cashier would.
-  await page.click('[data-test="pos-logout"]')
-  await page.waitForSelector('[data-test="login-submit"]')
-  await page.fill('[name="username"]', 'admin')
-  await page.fill('[name="pin"]', '1234')
-  await page.click('[data-test="login-submit"]')
+  // The catalogue went in after the screen loaded.
+  await signInAgain(page)
   await page.waitForSelector('[data-product="101"]')
 
   // Three teas at 10.00, VAT included, paid in cash.
