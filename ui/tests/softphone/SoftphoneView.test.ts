@@ -150,6 +150,7 @@ describe('opening the page', () => {
       expect(inLine(line, 'call-block').exists()).toBe(false)
     }
   })
+
   test('a line the store refuses shows its text in the form and keeps what was typed', async () => {
     await open()
     await w().find('[name="name"]').setValue('خط')
