@@ -150,6 +150,18 @@ describe('opening the page', () => {
       expect(inLine(line, 'call-block').exists()).toBe(false)
     }
   })
+
+  test('a line the store refuses shows its text in the form and keeps what was typed', async () => {
+    await open()
+    await w().find('[name="name"]').setValue('خط')
+    await w().find('[name="number"]').setValue('201')
+    await w().find('[name="port"]').setValue('70000')
+    await w().find('form').trigger('submit')
+    await flushPromises()
+    expect(byTest('add-line-error').text()).toBe('SIP Port غير صحيح')
+    expect((w().find('[name="name"]').element as HTMLInputElement).value).toBe('خط')
+    expect(byTest('lines-empty').exists()).toBe(true)
+  })
 })
 
 describe('registering a line', () => {
