@@ -3,7 +3,9 @@
 // the bridge, the list merged and the cards patched, up to the next drawn frame):
 //   nothing changed since the last refresh,
 //   one item moved (the usual poll in a working kitchen),
-//   every order changed (each card drawn again).
+//   every order changed (each card drawn again);
+// and the longest task the page's thread ran meanwhile (polls and clock ticks included), which
+// bounds how long a tap on the screen can wait.
 // Goal: all well under the 2-second poll. Printed, not asserted.
 import { afterAll, beforeAll, it } from 'vitest'
 import type { Page } from 'playwright-core'
@@ -73,6 +75,16 @@ afterAll(() => app?.stop())
 
 it('kitchen display refresh with 300 orders of 5 items', async () => {
   const cards = await page.locator('[data-test="kitchen-order"]').count()
+  await page.evaluate(() => {
+    const longest = { ms: 0, count: 0 }
+    Object.assign(window, { longest })
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        longest.count++
+        longest.ms = Math.max(longest.ms, entry.duration)
+      }
+    }).observe({ type: 'longtask' })
+  })
   const unchanged: number[] = []
   const oneMoved: number[] = []
   const allChanged: number[] = []
@@ -90,4 +102,6 @@ it('kitchen display refresh with 300 orders of 5 items', async () => {
   console.log(stats('refresh, nothing changed', unchanged))
   console.log(stats('refresh, one item moved', oneMoved))
   console.log(stats('refresh, every order changed', allChanged))
+  const longest = await page.evaluate(() => (window as unknown as { longest: { ms: number; count: number } }).longest)
+  console.log(`longest task on the page's thread: ${longest.ms.toFixed(1)} ms (${longest.count} tasks over 50 ms)`)
 })

@@ -151,6 +151,12 @@ describe('the kitchen', () => {
     expect(await shownOrders()).toEqual(['#001'])
     await screenshotBothLanguages(page, 'kitchen-display-ready')
 
+    // One item served by itself: the other is still only ready, so the order stays ready.
+    await item('شاي بالنعناع').locator('[data-move="served"]').click()
+    await item('شاي بالنعناع').locator('[data-test="item-status"]', { hasText: 'تم' }).waitFor()
+    expect(await orderStatus()).toBe('ready')
+    expect(await item('شاي بالنعناع').locator('[data-move]').count()).toBe(0)
+
     await order().locator('[data-order-move="served"]').click()
     await page.waitForSelector('[data-test="kitchen-empty"]')
     await filter('status', 'served')

@@ -118,7 +118,7 @@ describe('products page', () => {
     products({ id: 1, name: 'Flour' })
     db.run('UPDATE products SET code = ? WHERE id = 1', code)
     await setAppSetting('printer_name', printer)
-    await setAppSetting('paper_width', '80mm')
+    await setAppSetting('printer_paper_width', '80mm')
     await show(ProductsView, '[data-product="1"]', language)
     await view.find('[data-test="product-barcode"]').trigger('click')
     await until(() => document.querySelector<HTMLInputElement>('[name="paperWidth"][value="80mm"]')?.checked ?? false)
