@@ -146,6 +146,18 @@ TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
+TEST(Window, IncomingCallShowsOverThePageWithTheCallerAsText) {
+  DataFolder data("zelvora-window-incoming");
+  Program program = start_program(data.path(), "", {probe(data, "incomingCall")});
+  const auto seen = program.lines_after("ZELVORA probe incomingCall shown ");
+  ASSERT_EQ(seen.size(), 1u) << program.output();
+  EXPECT_EQ(Json::parse(seen[0]), Json::parse(R"({"dir":"rtl","caller":"0551234567",
+    "full":"\"<img src=x onerror='window.__zelvoraRan = 1'>\" <sip:0551234567@pbx.local>",
+    "line":"الخط alice","badge":"مكالمة تجريبية","images":0,"ran":null})"));
+  std::system(("import -window root " + std::string(ZELVORA_BINARY_DIR) + "/window-incoming-call.png 2>/dev/null").c_str());
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
 // The ink of a screen area: the pixels that are not (nearly) white, and the box around them.
 struct Ink {
   int top = 0, bottom = -1, left = 0, right = -1;

@@ -150,6 +150,18 @@ describe('opening the page', () => {
       expect(inLine(line, 'call-block').exists()).toBe(false)
     }
   })
+
+  test('a line the store refuses shows its text in the form and keeps what was typed', async () => {
+    await open()
+    await w().find('[name="name"]').setValue('خط')
+    await w().find('[name="number"]').setValue('201')
+    await w().find('[name="port"]').setValue('70000')
+    await w().find('form').trigger('submit')
+    await flushPromises()
+    expect(byTest('add-line-error').text()).toBe('SIP Port غير صحيح')
+    expect((w().find('[name="name"]').element as HTMLInputElement).value).toBe('خط')
+    expect(byTest('lines-empty').exists()).toBe(true)
+  })
 })
 
 describe('registering a line', () => {
@@ -314,6 +326,20 @@ describe('calls', () => {
     expect(inLine(id, 'line-call-error').text()).toBe('تعذر قراءة حالة المكالمة (-1)')
     expect(inLine(id, 'call-label').text()).toBe('الطرف الآخر يرن')
     const polls = commands('softphone_call_status').length
+    await wait(3000)
+    expect(commands('softphone_call_status')).toHaveLength(polls)
+  })
+
+  test('stopping the engine while a poll waits for its answer polls no more', async () => {
+    engine.calls = [{ call_id: 2, active: true, state_text: 'EARLY' }]
+    await open()
+    let answer: (s: Partial<SipCallStatus>) => void = () => {}
+    engine.calls = [() => new Promise((done) => (answer = done))]
+    await wait(500)
+    const polls = commands('softphone_call_status').length
+    await byTest('engine-stop').trigger('click')
+    await flushPromises()
+    answer({ call_id: 2, active: true, state_text: 'EARLY' })
     await wait(3000)
     expect(commands('softphone_call_status')).toHaveLength(polls)
   })
