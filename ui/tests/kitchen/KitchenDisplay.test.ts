@@ -188,6 +188,27 @@ describe('refresh rules', () => {
     expect(orderLoads()).toBe(before + 2)
   })
 
+  it('ignores a second item move while one runs, but lets an order move run beside it', async () => {
+    await sell([{ product: 1 }, { product: 2 }])
+    await mountDisplay()
+    const itemWrites = () => env.shell.calls.filter((c) => String(c.args.query ?? '').startsWith('UPDATE kitchen_order_items')).length
+    const open = hold((q) => q.startsWith('UPDATE kitchen_order_items'))
+    const move = (name: string, to: string) => card('#001').find(`[data-item="${name}"] [data-move="${to}"]`)
+    await move('برجر', 'start').trigger('click')
+    await settle()
+    expect(itemWrites()).toBe(1)
+    expect(move('برجر', 'start').attributes('disabled')).toBe('')
+    await move('عصير', 'start').trigger('click')
+    await settle()
+    expect(itemWrites()).toBe(1)
+    await card('#001').find('[data-order-move="ready"]').trigger('click')
+    await settle()
+    expect(itemWrites()).toBe(2)
+    open()
+    await settle()
+    expect(card('#001').attributes('data-status')).toBe('ready')
+  })
+
   it('lets the refresh button and the filters load during a move, and shows only the filter last chosen', async () => {
     await sell([{ product: 1 }, { product: 2 }])
     await mountDisplay()
@@ -229,6 +250,21 @@ describe('refresh rules', () => {
     env.shell.handle('plugin:sql|select', (args) => env.shell.usual('plugin:sql|select', args))
     await advance(2000)
     expect(view!.find('[data-test="kitchen-error"]').exists()).toBe(false)
+  })
+
+  it('shows a failed start, and the poll still brings the orders', async () => {
+    await sell([{ product: 1 }])
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    env.shell.handle('plugin:sql|select', (args) => {
+      if (String(args.query).includes('FROM kitchen_stations')) throw ''
+      return env.shell.usual('plugin:sql|select', args)
+    })
+    await mountDisplay()
+    expect(view!.find('[data-test="kitchen-error"]').text()).toBe('تعذر تشغيل شاشة المطبخ')
+    expect(logged).toHaveBeenCalledWith('Kitchen display init failed:', '')
+    expect(cards()).toHaveLength(0)
+    await advance(2000)
+    expect(cards().map((c) => c.attributes('data-order'))).toEqual(['#001'])
   })
 
   it('redraws only the orders that changed', async () => {

@@ -216,6 +216,23 @@ describe('kitchen settings page', () => {
     expect(row(12).find('[data-test="current-station"]').text()).toBe('البار')
   })
 
+  it.each([
+    ['stations', 'FROM kitchen_stations', 'تعذر تحميل محطات المطبخ', 'Load kitchen stations failed:', 'category-map'],
+    ['category map', 'FROM categories', 'تعذر تحميل ربط التصنيفات', 'Load kitchen category assignments failed:', 'stations-list'],
+  ])('shows the %s load failing with its own text, and the other list still loads', async (_list, table, text, log, other) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    env.shell.handle('plugin:sql|select', (args) => {
+      // A failure without words of its own: the page's text is shown.
+      if (String(args.query).includes(table)) throw ''
+      return env.shell.usual('plugin:sql|select', args)
+    })
+    view = mount(KitchenSettings, { attachTo: document.body, global: { plugins: [appI18n] } })
+    await until(() => message() !== null && !el('[data-test="kitchen-settings-refresh"]').attributes('disabled'))
+    expect(message()).toBe(text)
+    expect(logged).toHaveBeenCalledWith(log, '')
+    expect(el(`[data-test="${other}"]`).exists()).toBe(true)
+  })
+
   it('reads in English with the same layout of texts', async () => {
     setAppLocale('en')
     await mountPage()

@@ -203,6 +203,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'softphone-settings',
     routes: [route('/settings/softphone', 'softphone-settings')],
+    page: () => import('../../softphone/pages/SoftphoneView.vue'),
     adminOnly: true,
     nav: {
       group: 'administration',

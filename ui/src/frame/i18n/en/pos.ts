@@ -32,7 +32,7 @@ export default {
   emptyCartToChangeWarehouse: 'Empty the cart to change the warehouse',
   clearCart: 'Clear',
   invoice: 'Receipt',
-  productsCount: '{p1} items',
+  productsCount: 'Items: {p1}',
   addProductsToStart: 'Add products to get started',
   itemsCount: 'Items',
   subtotal: 'Subtotal',

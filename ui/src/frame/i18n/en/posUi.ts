@@ -119,7 +119,7 @@ export default {
   terminalPort: 'Payment terminal port',
   loadingPorts: 'Loading ports...',
   choosePort: 'Choose a port',
-  portsFound: '{p1} connection ports found',
+  portsFound: 'Connection ports found: {p1}',
   noPortsFound: 'No serial ports found',
   baudRate: 'Connection speed (Baud Rate)',
   saveDeviceSettings: 'Save device settings',
