@@ -11,6 +11,7 @@ packages=(
   libsofia-sip-ua-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick chromium sip-tester socat zbar-tools sqlite3 curl
   dpkg-dev lintian desktop-file-utils appstream
   nodejs npm

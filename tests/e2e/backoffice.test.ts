@@ -1,6 +1,6 @@
 // The back-office money pages in the real program, in English: a shift with a cash expense and
-// a counted difference, a received purchase adding stock, and a debt paid off. Every page and
-// dialog is photographed in Arabic and English.
+// a counted difference, a received purchase adding stock seen on the inventory page, and a debt
+// paid off. Every page and dialog is photographed in Arabic and English.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
 import { screenshot, screenshotBothLanguages } from './support/screenshots'
@@ -108,6 +108,10 @@ describe('a received purchase', () => {
     await page().waitForSelector('[data-test="purchase-details"] [data-line="502"]')
     await screenshotBothLanguages(page(), 'purchases-details-dialog')
     await page().keyboard.press('Escape')
+
+    await go('inventory', '[data-stock="502-1"]')
+    expect(await textOf('[data-stock="501-1"] [data-test="stock-quantity"]')).toBe('14')
+    expect(await textOf('[data-stock="502-1"] [data-test="stock-quantity"]')).toBe('6')
   })
 })
 

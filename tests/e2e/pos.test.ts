@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { screenshotBothLanguages } from './support/screenshots'
-import { startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
+import { signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
 
 let fx: SaleScreenApp
 let page: Page
@@ -42,12 +42,8 @@ const stock = async (id: number) =>
 beforeAll(async () => {
   fx = await startSaleScreenApp()
   page = fx.app.page
-  // The catalogue went in after the screen loaded: sign out and in again, as a cashier would.
-  await page.click('[data-test="pos-logout"]')
-  await page.waitForSelector('[data-test="login-submit"]')
-  await page.fill('[name="username"]', 'admin')
-  await page.fill('[name="pin"]', '1234')
-  await page.click('[data-test="login-submit"]')
+  // The catalogue went in after the screen loaded.
+  await signInAgain(page)
   await page.waitForSelector('[data-product="101"]')
 })
 afterAll(() => fx?.stop())

@@ -1,55 +1,15 @@
 // Softphone events reach the page through its event bridge: the test call while the engine is
 // stopped, and a real call against a sipp peer on loopback that ends with one call-ended event.
-import { spawn, type ChildProcess } from 'node:child_process'
-import { createSocket } from 'node:dgram'
-import { dirname, join, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startApp, type App } from './support/app'
 import { listenInPage, seenIn } from './support/pageEvents'
-
-const scenarios = join(resolve(dirname(fileURLToPath(import.meta.url)), '..'), 'native/softphone/sipp')
+import { freeMediaPort, freeUdpPort, startPbx, untilHeld } from './support/sipp'
 
 let app: App
 beforeAll(async () => {
   app = await startApp({ env: { ZELVORA_SIP_BIND: '127.0.0.1', ZELVORA_AUDIO: 'test' } })
 })
 afterAll(() => app?.stop())
-
-// Subscribes in the page the way listenEvent does, collecting payloads under window[sink].
-function freeUdpPort(): Promise<number> {
-  return new Promise((done) => {
-    const socket = createSocket('udp4')
-    socket.bind(0, '127.0.0.1', () => {
-      const { port } = socket.address()
-      socket.close(() => done(port))
-    })
-  })
-}
-
-// Resolves once something holds the UDP port on loopback (our own bind then fails), bounded.
-async function untilHeld(port: number, timeoutMs = 10_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const held = await new Promise<boolean>((done) => {
-      const socket = createSocket('udp4')
-      socket.once('error', () => done(true))
-      socket.bind(port, '127.0.0.1', () => socket.close(() => done(false)))
-    })
-    if (held) return
-    if (Date.now() > deadline) throw new Error(`nothing took UDP port ${port}`)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-
-function startPbx(port: number, mediaPort: number): ChildProcess {
-  return spawn(
-    'sipp',
-    ['-sf', join(scenarios, 'pbx.xml'), '-i', '127.0.0.1', '-p', String(port), '-mp', String(mediaPort),
-      '-rtp_echo', '-nostdin', '-timeout', '30s'],
-    { stdio: 'ignore' },
-  )
-}
 
 describe('softphone events in the page', () => {
   it('announces a test call while the engine is stopped, with call id -1', async () => {
@@ -64,7 +24,7 @@ describe('softphone events in the page', () => {
   it('ends a real call with one call-ended event', async () => {
     await listenInPage(app.page, 'softphone://call-ended', 'ended')
     const port = await freeUdpPort()
-    const pbx = startPbx(port, ((await freeUdpPort()) & ~1) || 26000)
+    const pbx = startPbx(port, await freeMediaPort())
     try {
       await untilHeld(port)
       await expect(app.invoke('softphone_start')).resolves.toMatchObject({ initialized: true, engine: 'sofia-sip' })

@@ -53,11 +53,14 @@ async function within<T>(call: Promise<T>, ms = 5000): Promise<T | 'no answer'> 
   }
 }
 
-test('ten endless statements and ten silent exchanges leave the other calls free', async () => {
+// More of each than the bridge has workers in all.
+const STUCK = 200
+
+test('hundreds of endless statements and silent exchanges leave the other calls free', async () => {
   expect(await app.post('plugin:sql|load', { db: DATABASE_URL })).toEqual({ ok: true, value: DATABASE_URL })
-  const statements = Array.from({ length: 10 }, () => rawCall('plugin:sql|select', { db: DATABASE_URL, query: ENDLESS, values: [] }))
+  const statements = Array.from({ length: STUCK }, () => rawCall('plugin:sql|select', { db: DATABASE_URL, query: ENDLESS, values: [] }))
   const rids: number[] = []
-  for (let i = 0; i < 10; ++i) {
+  for (let i = 0; i < STUCK; ++i) {
     const fetched = await app.post('plugin:http|fetch', { clientConfig: { url: `${app.origin.replace(/:\d+$/, '')}:${(silent.address() as AddressInfo).port}/api/wait` } })
     rids.push(fetched.ok ? (fetched.value as number) : -1)
   }
@@ -67,6 +70,7 @@ test('ten endless statements and ten silent exchanges leave the other calls free
   // Another kind of call, an application command and the event service answer.
   expect(await within(app.post('terminal_connection_status'))).toMatchObject({ ok: true })
   expect(await within(app.post('plugin:event|emit', { event: 'zelvora://x', payload: null }))).toEqual({ ok: true, value: null })
+  expect((await within(fetch(`${app.origin}/`))) !== 'no answer').toBe(true)
 
   // A cancel does not wait behind the exchanges: each ends at once.
   for (const rid of rids) expect(await within(app.post('plugin:http|fetch_cancel', { rid }))).toEqual({ ok: true, value: null })

@@ -146,6 +146,18 @@ TEST(Window, ScriptShapedEventTextReachesTheListenerAsData) {
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
+TEST(Window, IncomingCallShowsOverThePageWithTheCallerAsText) {
+  DataFolder data("zelvora-window-incoming");
+  Program program = start_program(data.path(), "", {probe(data, "incomingCall")});
+  const auto seen = program.lines_after("ZELVORA probe incomingCall shown ");
+  ASSERT_EQ(seen.size(), 1u) << program.output();
+  EXPECT_EQ(Json::parse(seen[0]), Json::parse(R"({"dir":"rtl","caller":"0551234567",
+    "full":"\"<img src=x onerror='window.__zelvoraRan = 1'>\" <sip:0551234567@pbx.local>",
+    "line":"الخط alice","badge":"مكالمة تجريبية","images":0,"ran":null})"));
+  std::system(("import -window root " + std::string(ZELVORA_BINARY_DIR) + "/window-incoming-call.png 2>/dev/null").c_str());
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
 // The ink of a screen area: the pixels that are not (nearly) white, and the box around them.
 struct Ink {
   int top = 0, bottom = -1, left = 0, right = -1;
@@ -193,9 +205,9 @@ Ink ink_of(Display* display, int x, int y, const Json& box) {
   return ink;
 }
 
-// Hamza and madda above alif rise almost a full em above the line: a field that clips its text
-// to its line box cuts them off, and "أحمد" reads "احمد". The field's text must be drawn as a
-// label draws it.
+// Hamza and madda above alif rise almost a full em above the line: a control that clips its text
+// to its line box cuts them off, and "أحمد" reads "احمد". A field's text, its placeholder and a
+// select's choice must be drawn as a label draws them.
 TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
   DataFolder data("zelvora-window-marks");
   Program program = start_program(data.path(), "", {probe(data, "marks")});
@@ -216,6 +228,7 @@ TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
                         &child);
   const Ink typed = ink_of(display.get(), x, y, boxes["typed"]);
   const Ink hinted = ink_of(display.get(), x, y, boxes["hinted"]);
+  const Ink chosen = ink_of(display.get(), x, y, boxes["chosen"]);
   const Ink marks = ink_of(display.get(), x, y, boxes["marks"]);
   const Ink bare = ink_of(display.get(), x, y, boxes["bare"]);
   const Ink hint = ink_of(display.get(), x, y, boxes["hint"]);
@@ -227,8 +240,9 @@ TEST(Window, ArabicMarksAboveAlifShowInFieldsAsInLabels) {
       << "label " << marks << ", bare label " << bare << ", font " << boxes["fontSize"];
   // The same drawing: the same box around the ink and nearly the same ink (the placeholder's
   // lighter colour leaves a few edge pixels under the threshold).
-  for (const auto& [what, field, label] :
-       {std::tuple{"typed", typed, marks}, {"placeholder", hinted, hint}}) {
+  for (const auto& [what, field, label] : {std::tuple{"typed", typed, marks},
+                                           {"placeholder", hinted, hint},
+                                           {"select", chosen, marks}}) {
     EXPECT_NEAR(field.height(), label.height(), 1) << what << " " << field << ", label " << label;
     EXPECT_NEAR(field.width(), label.width(), 2) << what << " " << field << ", label " << label;
     EXPECT_NEAR(field.pixels, label.pixels, label.pixels * 0.03)
@@ -396,24 +410,30 @@ TEST(Window, SaleWithTheKeyboardOnly) {
   {
     Program first = start_program(data.path());
     ASSERT_TRUE(first.started());
-    ASSERT_TRUE(first.wait_for({"ZELVORA POS mounted", "SQLite database initialized"})) << first.output();
+    ASSERT_TRUE(first.wait_for({"ZELVORA POS mounted", "SQLite database initialized"}))
+        << first.output();
     EXPECT_EQ(close_window(first), 0) << first.output();
   }
   const char* seed =
-      "INSERT INTO local_users (id, name, username, pin_hash, role, is_active, created_at, updated_at)"
+      "INSERT INTO local_users (id, name, username, pin_hash, role, is_active, created_at, "
+      "updated_at)"
       " VALUES (1, 'سارة', 'admin', 'x', 'admin', 1, '2026-01-01', '2026-01-01');"
-      "INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)"
+      "INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, "
+      "updated_at)"
       " VALUES ('tok', 1, 'سارة', 'offline', 'offline.invalid', '2026-01-01', '2026-01-01');"
-      "INSERT INTO products (id, name, code, barcode, price, category_id, payload, updated_at) VALUES"
+      "INSERT INTO products (id, name, code, barcode, price, category_id, payload, updated_at) "
+      "VALUES"
       " (7, 'شاي أحمر', 'TEA', '6281000000017', 11.5, 1,"
-      " '{\"id\":7,\"name\":\"شاي أحمر\",\"code\":\"TEA\",\"barcode\":\"6281000000017\",\"price\":11.5}', '2026-01-01');"
+      " '{\"id\":7,\"name\":\"شاي "
+      "أحمر\",\"code\":\"TEA\",\"barcode\":\"6281000000017\",\"price\":11.5}', '2026-01-01');"
       "INSERT INTO product_warehouses (product_id, warehouse_id, quantity, created_at, updated_at)"
       " VALUES (7, 1, 5, '2026-01-01', '2026-01-01');"
       "INSERT INTO app_settings (key, value, created_at, updated_at) VALUES"
       " ('printer_auto_print', '0', '', ''), ('printer_open_cash_drawer', '0', '', '');";
   const auto seed_file = data.path() / "seed.sql";
   std::ofstream(seed_file) << seed;
-  ASSERT_EQ(command_output("sqlite3 '" + db + "' < '" + seed_file.string() + "' && echo seeded"), "seeded\n");
+  ASSERT_EQ(command_output("sqlite3 '" + db + "' < '" + seed_file.string() + "' && echo seeded"),
+            "seeded\n");
 
   Program program = start_program(data.path());
   ASSERT_TRUE(program.started());
@@ -430,9 +450,13 @@ TEST(Window, SaleWithTheKeyboardOnly) {
   std::this_thread::sleep_for(1s);
   std::string shot = std::string(ZELVORA_BINARY_DIR) + "/window-pos-sale.png";
   EXPECT_EQ(std::system(("import -window root " + shot + " 2>/dev/null").c_str()), 0);
-  EXPECT_EQ(command_output("sqlite3 '" + db + "' \"SELECT order_number, grand_total, paid_amount, payment_status FROM sales\""),
+  EXPECT_EQ(command_output(
+                "sqlite3 '" + db +
+                "' \"SELECT order_number, grand_total, paid_amount, payment_status FROM sales\""),
             "1|11.5|11.5|4\n");
-  EXPECT_EQ(command_output("sqlite3 '" + db + "' \"SELECT quantity FROM product_warehouses WHERE product_id = 7\""), "4.0\n");
+  EXPECT_EQ(command_output("sqlite3 '" + db +
+                           "' \"SELECT quantity FROM product_warehouses WHERE product_id = 7\""),
+            "4.0\n");
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 

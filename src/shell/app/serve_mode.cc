@@ -44,7 +44,8 @@ Result<Unit> serve_until_signal(Shell& shell, const AppContext& context, std::ui
   (*server)->serve(
       [&routes](const loopback::HttpRequest& request, loopback::Connection& connection,
                 std::stop_token stop) { return routes.handle(request, connection, stop); },
-      [&routes](const loopback::HttpRequest& head) { return routes.screen(head); });
+      [&routes](const loopback::HttpRequest& head) { return routes.screen(head); },
+      &loopback::BridgeRoutes::kind);
   std::printf("%s serving on %s\n", std::string(context.identity.product_name).c_str(), address.c_str());
   std::fflush(stdout);
 

@@ -39,6 +39,27 @@ struct StreamQueue {
   }
 };
 
+// The command named by a page call, read without parsing the call: the page writes "cmd" as the
+// first key, as plain text. Anything else gives nothing (the call is then sorted as a command).
+std::optional<std::string_view> leading_command(std::string_view body) {
+  auto skip_blanks = [&body] {
+    while (!body.empty() && (body.front() == ' ' || body.front() == '\n' || body.front() == '\r' ||
+                             body.front() == '\t')) {
+      body.remove_prefix(1);
+    }
+  };
+  auto take = [&body, &skip_blanks](std::string_view token) {
+    skip_blanks();
+    if (!body.starts_with(token)) return false;
+    body.remove_prefix(token.size());
+    return true;
+  };
+  if (!take("{") || !take("\"cmd\"") || !take(":") || !take("\"")) return std::nullopt;
+  const auto end = body.find_first_of("\"\\");
+  if (end == std::string_view::npos || body[end] != '"') return std::nullopt;
+  return body.substr(0, end);
+}
+
 }  // namespace
 
 std::string with_page_script(std::string_view html, std::string_view script) {
@@ -81,6 +102,16 @@ std::optional<HttpResponse> BridgeRoutes::screen(const HttpRequest& head) const 
   return std::nullopt;
 }
 
+std::size_t BridgeRoutes::kind(const HttpRequest& request) {
+  // Calls take the turns of their lane; streams, page files and test hooks one kind each.
+  constexpr std::size_t kStreams = 16, kFiles = 17, kOther = 18;
+  if (request.path == "/ipc") {
+    return static_cast<std::size_t>(lane_of(leading_command(request.body).value_or("")));
+  }
+  if (request.path == "/events") return kStreams;
+  return request.method == "GET" || request.method == "HEAD" ? kFiles : kOther;
+}
+
 bool BridgeRoutes::send(Connection& connection, HttpResponse response, bool keep_alive) const {
   // The page runs with the bridge's token: no other page may show it in a frame.
   response.headers.emplace_back("X-Frame-Options", "DENY");
@@ -106,6 +137,8 @@ HttpResponse BridgeRoutes::ipc(const HttpRequest& request, Connection& connectio
   if (auto page = request.header("X-Zelvora-Page")) caller.page_id = std::string(*page);
   std::stop_source gone;
   caller.gone = gone.get_token();
+  // A call that waited for its turn may have lost its caller meanwhile: it is not run at all.
+  if (connection.peer_closed(0)) gone.request_stop();
 
   auto done = std::make_shared<std::promise<Result<Json>>>();
   auto answer = done->get_future();

@@ -38,6 +38,9 @@ class BridgeRoutes {
 
   // The server's screen: the refusal of a request, decided on its head.
   std::optional<HttpResponse> screen(const HttpRequest& head) const;
+  // The server's request kind: a call's lane (calls of a lane that hang leave the bridge's
+  // workers to the others), event streams, page files.
+  static std::size_t kind(const HttpRequest& request);
   // The server's request handler, for a request the screen let in.
   bool handle(const HttpRequest& request, Connection& connection, std::stop_token stop);
 

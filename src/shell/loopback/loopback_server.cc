@@ -71,6 +71,7 @@ struct Conn {
   bool peer_done = false;  // the peer sent its end of file
   bool keep = false;       // set by the worker: serve the next request
   std::size_t dropped = 0;  // bytes thrown away while closing
+  std::size_t kind = 0;     // of the request being answered
   Clock::time_point since;  // when the current phase's clock started
   std::list<Conn*>::iterator place;  // in `resting` unless active
 };
@@ -120,6 +121,7 @@ struct LoopbackServer::State {
   std::size_t cap = 0;
   RequestHandler handler;
   RequestScreen screen;
+  RequestKind kind_of;
 
   // Owned by the reactor thread (and by the destructor once the reactor has ended).
   std::unordered_map<int, std::unique_ptr<Conn>> conns;
@@ -133,6 +135,11 @@ struct LoopbackServer::State {
   std::condition_variable_any ready_cv;
   std::deque<Conn*> ready;
   std::deque<Conn*> returned;
+  struct Kind {
+    std::size_t busy = 0;        // its requests in `ready` or being answered
+    std::deque<Conn*> waiting;  // its requests beyond workers_per_kind, in order
+  };
+  std::unordered_map<std::size_t, Kind> kinds;
   std::vector<std::jthread> workers;
   std::size_t idle_workers = 0;
 
@@ -305,9 +312,15 @@ void LoopbackServer::State::dispatch(Conn& conn) {
   ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, conn.fd.get(), nullptr);
   resting.erase(conn.place);
   conn.phase = Conn::Phase::active;
+  conn.kind = kind_of ? kind_of(conn.request) : 0;
   bool queued = false;
   {
     std::lock_guard lock(mutex);
+    Kind& kind = kinds[conn.kind];
+    if (kind.busy >= limits.workers_per_kind) {
+      kind.waiting.push_back(&conn);  // its turn comes when one of its kind is answered
+      return;
+    }
     if (idle_workers <= ready.size() && workers.size() < limits.max_workers) {
       try {
         workers.emplace_back([this](std::stop_token stop) { run_worker(stop); });
@@ -317,6 +330,7 @@ void LoopbackServer::State::dispatch(Conn& conn) {
     }
     if (!workers.empty()) {
       ready.push_back(&conn);
+      ++kind.busy;
       queued = true;
     }
   }
@@ -432,6 +446,14 @@ void LoopbackServer::State::run_worker(std::stop_token stop) {
     {
       std::lock_guard lock(mutex);
       returned.push_back(conn);
+      // The next waiting request of the same kind takes the place this one leaves.
+      Kind& kind = kinds[conn->kind];
+      if (kind.waiting.empty()) {
+        --kind.busy;
+      } else {
+        ready.push_back(kind.waiting.front());
+        kind.waiting.pop_front();
+      }
     }
     signal_wake();
   }
@@ -499,9 +521,10 @@ std::uint16_t LoopbackServer::port() const { return state_->port; }
 
 std::size_t LoopbackServer::connection_cap() const { return state_->cap; }
 
-void LoopbackServer::serve(RequestHandler handler, RequestScreen screen) {
+void LoopbackServer::serve(RequestHandler handler, RequestScreen screen, RequestKind kind) {
   state_->handler = std::move(handler);
   state_->screen = std::move(screen);
+  state_->kind_of = std::move(kind);
   state_->reactor = std::jthread([state = state_.get()] { state->run_reactor(); });
 }
 

@@ -6,8 +6,8 @@
 // or the server stops) and then hands the connection back to the reactor.
 //
 // Limits (see Limits): connections held at once (beyond it the oldest one that is not being
-// answered makes room), requests answered at once (beyond it whole requests wait their turn),
-// and time-outs for a request's head, silence inside a body, an idle kept-alive connection and a
+// answered makes room), requests answered at once, in all and of each kind (beyond it whole
+// requests wait their turn, holding no thread), and time-outs for a request's head, silence inside a body, an idle kept-alive connection and a
 // stalled answer. A connection that ends is closed at once.
 //
 // Threads: the screen runs on the reactor and must not block; the handler runs on the workers,
@@ -53,9 +53,15 @@ using RequestHandler =
 // is sent and the connection ends, its body unread).
 using RequestScreen = std::function<std::optional<HttpResponse>(const HttpRequest& head)>;
 
+// Sorts a whole request by the kind of work it asks for (any small number). Requests of one kind
+// are answered at most Limits::workers_per_kind at once, so a kind whose requests hang (endless
+// statements, silent transfers) leaves workers to the others. Runs on the reactor: must not block.
+using RequestKind = std::function<std::size_t(const HttpRequest& request)>;
+
 struct Limits {
   std::size_t max_connections = 4096;  // lowered to what the descriptor limit leaves room for
-  std::size_t max_workers = 64;        // requests being answered at once
+  std::size_t max_workers = 192;       // requests being answered at once
+  std::size_t workers_per_kind = 32;   // of them, requests of one kind (RequestKind)
   std::chrono::milliseconds head_timeout{10'000};  // a request's head, from its first byte
   std::chrono::milliseconds body_gap{10'000};      // the longest silence inside a body
   std::chrono::milliseconds idle_timeout{60'000};  // between requests of one connection
@@ -74,8 +80,9 @@ class LoopbackServer {
   // The connections it holds at most (Limits::max_connections, or fewer when descriptors are
   // scarce).
   std::size_t connection_cap() const;
-  // Starts accepting; every request goes through `screen` (when given) to `handler`. Called once.
-  void serve(RequestHandler handler, RequestScreen screen = {});
+  // Starts accepting; every request goes through `screen` (when given) to `handler`, its turn
+  // taken among the requests of its `kind` (all one kind when none is given). Called once.
+  void serve(RequestHandler handler, RequestScreen screen = {}, RequestKind kind = {});
 
   struct State;
 

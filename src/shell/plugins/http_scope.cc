@@ -94,19 +94,26 @@ Result<std::string> normalize_url(std::string_view url) {
   if (authority.empty() || authority.find('@') != std::string_view::npos) return invalid();
 
   std::string host = lower(authority);
+  std::string port;
   if (auto port_colon = host.rfind(':');
       port_colon != std::string::npos && host.find(']', port_colon) == std::string::npos) {
-    const std::string port = host.substr(port_colon + 1);
+    port = host.substr(port_colon + 1);
     if (port.empty() || port.size() > 5 ||
         port.find_first_not_of("0123456789") != std::string::npos) {
       return invalid();
     }
     host.resize(port_colon);
-    if (!((scheme == "https" && port == "443") || (scheme == "http" && port == "80"))) {
-      host += ":" + port;
-    }
   }
-  if (host.empty() || host.find_first_of("%\\ ") != std::string::npos) return invalid();
+  // What is left is the name: a bracketed IPv6 address, or a name with no colon or bracket (a
+  // second port would otherwise survive as part of the name, and the form would not be normal).
+  const bool bracketed = host.size() > 2 && host.front() == '[' && host.find(']') == host.size() - 1;
+  if (host.empty() || host.find_first_of("%\\ ") != std::string::npos ||
+      (!bracketed && host.find_first_of(":[]") != std::string::npos)) {
+    return invalid();
+  }
+  if (!port.empty() && !((scheme == "https" && port == "443") || (scheme == "http" && port == "80"))) {
+    host += ":" + port;
+  }
 
   const std::string_view path = rest.substr(0, rest.find_first_of("?#"));
   rest.remove_prefix(path.size());

@@ -2,14 +2,14 @@
 // set-up through its own page, and the page left signed in as that administrator. Rows the
 // pages only read (products) are written through the page's own SQL bridge.
 import type { Page } from 'playwright-core'
-import { startApp, type App } from '../support/app'
+import { startApp, type App, type StartOptions } from '../support/app'
 import { DATABASE_URL } from '../../../ui/src/data/database'
 
 export const ADMIN = { username: 'admin', pin: '1234' }
 
 /** Starts the program, sets it up with an administrator and waits on the sale screen. */
-export async function startSignedIn(): Promise<App> {
-  const app = await startApp()
+export async function startSignedIn(options: StartOptions = {}): Promise<App> {
+  const app = await startApp(options)
   const { page } = app
   await page.setViewportSize({ width: 1366, height: 768 })
   await page.waitForSelector('[data-test="setup-submit"]')

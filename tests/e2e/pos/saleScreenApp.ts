@@ -45,6 +45,16 @@ export const PRODUCTS = [
   { id: 104, name: 'ماء معدني', code: 'WAT', barcode: '6281000000048', price: 2, stock: 0 },
 ]
 
+/** Sign-out and in again, as a cashier would, so the screen loads what went into the database. */
+export async function signInAgain(page: App['page']): Promise<void> {
+  await page.click('[data-test="pos-logout"]')
+  await page.waitForSelector('[data-test="login-submit"]')
+  await page.fill('[name="username"]', 'admin')
+  await page.fill('[name="pin"]', '1234')
+  await page.click('[data-test="login-submit"]')
+  await page.waitForSelector('[data-test="pos-screen"]')
+}
+
 export async function startSaleScreenApp(): Promise<SaleScreenApp> {
   const dir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-pos-'))
   const cupsDir = join(dir, 'cups')

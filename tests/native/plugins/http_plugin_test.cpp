@@ -60,6 +60,24 @@ TEST(HttpScope, AllowsOnlyTheNormalisedBasePath) {
   EXPECT_FALSE(scoped_url("http://10.0.0.1/api/x", "http://10.0.0.1/api").ok());
 }
 
+TEST(HttpScope, TheNormalFormIsItsOwnNormalForm) {
+  // A second port, or a bracket outside an IPv6 address, is no host (once it was kept as part of
+  // the name, giving a "normal" form that was itself refused).
+  for (const char* url : {"http://127.0.0.1:80:80/api/x", "https://api.zelvora.sa:x:443/api",
+                          "https://a]b/api", "https://[::1/api", "https://[]:443/api"}) {
+    EXPECT_FALSE(normalize_url(url).ok()) << url;
+  }
+  for (const char* url : {"https://[::1]:443/api/x", "HTTP://LocalHost:80/a/../b?q#f",
+                          "https://api.zelvora.sa:8443/%7e/./x"}) {
+    auto normal = normalize_url(url);
+    ASSERT_TRUE(normal.ok()) << url << ": " << normal.error();
+    auto again = normalize_url(*normal);
+    ASSERT_TRUE(again.ok()) << *normal;
+    EXPECT_EQ(*again, *normal);
+  }
+  EXPECT_EQ(*normalize_url("https://[::1]:443/api/x"), "https://[::1]/api/x");
+}
+
 TEST(Base64, RoundTripsEveryLength) {
   const std::string bytes = std::string("\x00\xff\x10 ", 4) + "شاي";
   for (std::size_t n = 0; n <= bytes.size(); ++n) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,11 +49,16 @@ struct LoopbackServerTest : ::testing::Test {
   std::unique_ptr<LoopbackServer> server;
   std::unique_ptr<BridgeRoutes> routes;
 
+  // "hang" waits until the test releases it: a command stuck in its work.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
   void start(Limits limits = {}) {
     ShellParts parts;
-    parts.handler = [](std::string_view name, const Json&, CommandContext&,
-                       std::optional<Result<Json>>& answer) {
-      if (name != "ping") return false;
+    parts.handler = [this](std::string_view name, const Json&, CommandContext&,
+                           std::optional<Result<Json>>& answer) {
+      if (name == "hang") released.wait();
+      if (name != "ping" && name != "hang") return false;
       answer.emplace(Json("pong"));
       return true;
     };
@@ -66,9 +72,13 @@ struct LoopbackServerTest : ::testing::Test {
         [this](const HttpRequest& request, Connection& connection, std::stop_token stop) {
           return routes->handle(request, connection, stop);
         },
-        [this](const HttpRequest& head) { return routes->screen(head); });
+        [this](const HttpRequest& head) { return routes->screen(head); }, &BridgeRoutes::kind);
   }
   void TearDown() override {
+    try {
+      release.set_value();  // a test that stopped early leaves no call hanging
+    } catch (const std::future_error&) {
+    }
     server.reset();
     routes.reset();
     shell.reset();
@@ -86,8 +96,9 @@ struct LoopbackServerTest : ::testing::Test {
 
   std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
 
-  std::string ping_request(bool close = true) const {
-    const std::string body = R"({"cmd":"ping","args":{}})";
+  std::string ping_request(bool close = true) const { return call_request(R"({"cmd":"ping","args":{}})", close); }
+
+  std::string call_request(const std::string& body, bool close = true) const {
     return "POST /ipc HTTP/1.1\r\nHost: " + host() + "\r\nX-Zelvora-Token: " + kToken +
            "\r\nContent-Length: " + std::to_string(body.size()) +
            (close ? "\r\nConnection: close" : "") + "\r\n\r\n" + body;
@@ -226,6 +237,30 @@ TEST_F(LoopbackServerTest, TheOldestIdleConnectionMakesRoomAtTheCap) {
   EXPECT_EQ(read_answer(idle.front().get(), 1s), "") << "the oldest was closed";
   pollfd newest{idle.back().get(), POLLIN, 0};
   EXPECT_EQ(::poll(&newest, 1, 0), 0) << "the newest is still held";
+}
+
+TEST_F(LoopbackServerTest, CallsThatHangLeaveTheWorkersToOtherKinds) {
+  Limits limits;
+  limits.max_workers = 8;
+  limits.workers_per_kind = 2;
+  start(limits);
+  // Three times as many stuck commands as there are workers in all.
+  std::vector<UniqueFd> stuck;
+  for (int i = 0; i < 24; ++i) {
+    stuck.push_back(connect_client());
+    send_all(stuck.back().get(), call_request(R"({"cmd":"hang","args":{}})"));
+  }
+  std::this_thread::sleep_for(200ms);
+  UniqueFd client = connect_client();
+  send_all(client.get(), call_request(R"({"cmd":"plugin:event|emit","args":{"event":"zelvora://x"}})"));
+  EXPECT_NE(read_answer(client.get(), 2s).find(R"({"ok":true,"value":null})"), std::string::npos);
+  UniqueFd file = connect_client();
+  send_all(file.get(), "GET /missing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(status_line(read_answer(file.get(), 2s)), "HTTP/1.1 404 Not Found");
+
+  // Released, every stuck call is answered in its turn.
+  release.set_value();
+  for (auto& fd : stuck) EXPECT_NE(read_answer(fd.get()).find("pong"), std::string::npos);
 }
 
 TEST_F(LoopbackServerTest, ForbidsFramingOnEveryAnswer) {

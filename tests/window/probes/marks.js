@@ -1,6 +1,7 @@
-// Arabic words with marks above alif (أ, آ) typed into a field and shown as its placeholder, and
-// the same words as plain labels in the field's own font: the test compares their pixels. The
-// fields are the page's own (.z-field inputs, with its stylesheet); a white sheet covers the rest.
+// Arabic words with marks above alif (أ, آ) typed into a field, shown as its placeholder and as a
+// select's choice, and the same words as plain labels in the field's own font: the test compares
+// their pixels. The controls are the page's own (.z-field, with its stylesheet); a white sheet
+// covers the rest.
 zelvoraProbe('marks', function (report) {
   var marks = 'أحمد أإآ';
   var bare = 'احمد اإا';  // the same word as it reads with its marks above lost
@@ -12,19 +13,19 @@ zelvoraProbe('marks', function (report) {
     'display:flex;flex-direction:column;align-items:flex-start;gap:28px';
   document.body.appendChild(sheet);
 
-  function field(setUp) {
+  function field(tag, setUp) {
     var label = document.createElement('label');
     label.className = 'z-field';
     label.style.width = '340px';
-    var input = document.createElement('input');
-    input.type = 'text';
-    setUp(input);
-    label.appendChild(input);
+    var control = document.createElement(tag);
+    setUp(control);
+    label.appendChild(control);
     sheet.appendChild(label);
-    return input;
+    return control;
   }
-  var typed = field(function (input) { input.value = marks; });
-  var hinted = field(function (input) { input.placeholder = hint; });
+  var typed = field('input', function (input) { input.value = marks; });
+  var hinted = field('input', function (input) { input.placeholder = hint; });
+  var chosen = field('select', function (select) { select.add(new Option(marks)); });
   var font = getComputedStyle(typed);
   function label(word) {
     var span = document.createElement('span');
@@ -36,13 +37,15 @@ zelvoraProbe('marks', function (report) {
   }
   var labels = { marks: label(marks), bare: label(bare), hint: label(hint) };
 
-  // Where to look, in whole pixels of the viewport: a field's inside (within its border, and
-  // clear of its rounded corners), or a label with room around it for marks that rise above it.
-  function inside(input) {
-    var r = input.getBoundingClientRect();
-    var corner = parseFloat(getComputedStyle(input).borderTopLeftRadius) || 0;
-    return box(r.left + input.clientLeft + corner, r.top + input.clientTop, input.clientWidth - 2 * corner,
-      input.clientHeight);
+  // Where to look, in whole pixels of the viewport: a control's inside (within its border, and
+  // between its side paddings, clear of rounded corners and a select's arrow), or a label with
+  // room around it for marks that rise above it.
+  function inside(control) {
+    var r = control.getBoundingClientRect();
+    var style = getComputedStyle(control);
+    var start = parseFloat(style.paddingLeft), end = parseFloat(style.paddingRight);
+    return box(r.left + control.clientLeft + start, r.top + control.clientTop,
+      control.clientWidth - start - end, control.clientHeight);
   }
   function around(span) {
     var r = span.getBoundingClientRect();
@@ -58,7 +61,7 @@ zelvoraProbe('marks', function (report) {
       report('boxes', {
         scale: window.devicePixelRatio,
         fontSize: font.fontSize,
-        typed: inside(typed), hinted: inside(hinted),
+        typed: inside(typed), hinted: inside(hinted), chosen: inside(chosen),
         marks: around(labels.marks), bare: around(labels.bare), hint: around(labels.hint),
       });
     });

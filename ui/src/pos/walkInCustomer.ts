@@ -1,8 +1,7 @@
 // Every sale needs a customer; a cashier selling over the counter should never have to pick one.
 // The screen keeps the chosen customer, else takes the shop's walk-in customer, else creates one
 // named "زائر".
-import { getDatabase } from '../data/database'
-import { nowIso } from '../data/values'
+import { insertCustomer } from './quickAdd'
 import type { CustomerPayload } from './saleTypes'
 
 export const WALK_IN_NAME = 'زائر'
@@ -20,25 +19,8 @@ export function isWalkInCustomer(customer: CustomerPayload): boolean {
 }
 
 /** Stores a new walk-in customer under the next free id. */
-export async function createWalkInCustomer(): Promise<CustomerPayload> {
-  const db = await getDatabase()
-  const rows = await db.select<{ next: number }>('SELECT COALESCE(MAX(id), 0) + 1 AS next FROM customers')
-  const id = Number(rows[0]?.next ?? 1)
-  const customer: CustomerPayload = {
-    id,
-    name: WALK_IN_NAME,
-    phone: null,
-    phone_number: null,
-    email: null,
-    tax_no: null,
-    address: null,
-    is_active: 1,
-  }
-  await db.execute(
-    'INSERT INTO customers (id, name, phone, email, payload, updated_at) VALUES (?, ?, NULL, NULL, ?, ?)',
-    [id, WALK_IN_NAME, JSON.stringify(customer), nowIso()],
-  )
-  return customer
+export function createWalkInCustomer(): Promise<CustomerPayload> {
+  return insertCustomer({ name: WALK_IN_NAME })
 }
 
 export interface CustomerChoice {

@@ -32,3 +32,4 @@ export {
   printSaleThenOpenDrawer,
 } from './printFlows'
 export { testPrintReceipt, TEST_PRINT_OPTIONS } from './testPrintReceipt'
+export { default as PrinterSettingsPanel } from './components/PrinterSettingsPanel.vue'

@@ -5,7 +5,9 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { describe, expect, test } from 'vitest'
-import { CODE128_PATTERNS, code128Widths, encodeCode128, LabelError } from '../../src/backoffice/products/code128'
+import { CODE128_PATTERNS, code128Widths, encodeCode128 } from '../../src/backoffice/products/code128'
+import arProducts from '../../src/frame/i18n/ar/products'
+import enProducts from '../../src/frame/i18n/en/products'
 import { barLayout, labelCopies, labelGeometry, labelText } from '../../src/backoffice/products/barcodeLabel'
 
 const modules = (text: string) => code128Widths(encodeCode128(text)).reduce((a, b) => a + b, 0)
@@ -22,20 +24,13 @@ describe('Code 128', () => {
   })
 
   test.each([
-    ['', 'لا يوجد باركود لهذا المنتج.', 'This product has no barcode.'],
-    ['   ', 'لا يوجد باركود لهذا المنتج.', 'This product has no barcode.'],
-    ['قهوة', 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.', 'Barcode contains unsupported characters. Use numbers or English characters.'],
-    ['AB\tC', 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.', 'Barcode contains unsupported characters. Use numbers or English characters.'],
-  ])('%j is refused in both languages', (text, ar, en) => {
-    const refusal = (() => {
-      try {
-        encodeCode128(text)
-      } catch (error) {
-        return error
-      }
-    })() as LabelError
-    expect(refusal).toBeInstanceOf(LabelError)
-    expect(refusal.texts).toEqual({ ar, en })
+    ['', 'noBarcode', 'لا يوجد باركود لهذا المنتج.', 'This product has no barcode.'],
+    ['   ', 'noBarcode', 'لا يوجد باركود لهذا المنتج.', 'This product has no barcode.'],
+    ['قهوة', 'unsupported', 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.', 'Barcode contains unsupported characters. Use numbers or English characters.'],
+    ['AB\tC', 'unsupported', 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.', 'Barcode contains unsupported characters. Use numbers or English characters.'],
+  ])('%j is refused with its text in both languages', (text, key, ar, en) => {
+    expect(() => encodeCode128(text)).toThrow(expect.objectContaining({ key: `products.label.${key}` }))
+    expect([arProducts.label[key as 'noBarcode'], enProducts.label[key as 'noBarcode']]).toEqual([ar, en])
   })
 
   test('every pattern has three bars and three spaces over 11 modules; the stop has 13', () => {

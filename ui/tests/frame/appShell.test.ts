@@ -4,6 +4,7 @@ import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { getAuthSession } from '../../src/frame/auth/authSession'
 import { hideConnectivityNotice, showConnectivityNotice } from '../../src/frame/connectivity'
 import { addUser, signIn } from './frameFixtures'
+import { PAGES } from '../../src/frame/shell/pageRegistry'
 import { mountApp, until, type MountedApp } from './mountApp'
 
 let env: FreshDatabase
@@ -97,8 +98,11 @@ describe('page shell', () => {
     expect(a.wrapper.find('[data-test="shell-unauthorized"]').text()).toContain('غير مصرح')
   })
 
-  it('shows the coming-soon page for a page not built yet', async () => {
-    const a = await signedInAs('cashier', '/customers')
+  // Any page open to cashiers whose subsystem has not shipped it yet.
+  const unbuilt = PAGES.find((entry) => !entry.adminOnly && !entry.page && !entry.routes.some((r) => r.page))
+
+  it.runIf(unbuilt)('shows the coming-soon page for a page not built yet', async () => {
+    const a = await signedInAs('cashier', unbuilt!.routes[0].path)
     expect(a.wrapper.text()).toContain('قيد الإعداد')
   })
 

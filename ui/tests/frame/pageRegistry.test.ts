@@ -90,11 +90,12 @@ describe('page registry', () => {
     }
   })
 
+  // Every page is compiled on first use here: on a busy machine that takes longer than one test.
   it('imports a real component for every page it names', async () => {
     const loaders = PAGES.flatMap((p) => [p.page, ...p.routes.map((r) => r.page)]).filter((l) => l !== undefined)
     expect(loaders.length).toBeGreaterThan(0)
     for (const load of loaders) expect((await load()).default).toBeTruthy()
-  })
+  }, 120_000)
 
   it('gives the sidebar its entries in registry order, with labels in both catalogues', () => {
     expect(NAV_ENTRIES.map((e) => e.key)).toEqual(PAGES.filter((p) => p.nav).map((p) => p.key))

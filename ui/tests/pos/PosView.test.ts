@@ -1,66 +1,19 @@
 // The sale screen mounted in the real app over a real SQLite: the cart's stock limits and keypad,
 // barcode entry, the function keys, and a confirmed sale that stays one sale whatever fails after
 // it is stored.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { flushPromises, type VueWrapper } from '@vue/test-utils'
-import { freshDatabase, type FreshDatabase } from '../support/database'
-import { mountApp } from '../frame/mountApp'
-import { setAppLocale } from '../../src/frame/i18n/appI18n'
-import { addProduct } from './catalogue'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { mountSaleScreen, type MountedSaleScreen } from './saleScreen'
 
-let env: FreshDatabase
-let wrapper: VueWrapper
-const sqlite = () => env.shell.sqlite()
-const count = (table: string) => (sqlite().prepare(`SELECT COUNT(*) AS n FROM ${table}`).get() as { n: number }).n
-
-// The screen loads its page and catalogue through the fake shell: give it time when the suite is busy.
-async function until(check: () => boolean): Promise<void> {
-  await vi.waitFor(
-    async () => {
-      await flushPromises()
-      if (!check()) throw new Error('not yet')
-    },
-    { timeout: 10_000 },
-  )
-}
-
-const find = (selector: string) => wrapper.find(selector)
-const text = (selector: string) => (find(selector).exists() ? find(selector).text() : '')
-const press = (key: string) => window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }))
-const quantity = (id: number) => text(`[data-line="${id}"] [data-test="line-quantity"]`)
-const keypad = async (key: string) => find(`[data-test="keypad"] [data-key="${key}"]`).trigger('click')
-
-async function scan(code: string): Promise<void> {
-  const field = find('[data-test="product-search"]')
-  await field.setValue(code)
-  await field.trigger('keydown', { key: 'Enter' })
-}
+let screen: MountedSaleScreen
+let find: MountedSaleScreen['find'], text: MountedSaleScreen['text'], press: MountedSaleScreen['press']
+let quantity: MountedSaleScreen['quantity'], keypad: MountedSaleScreen['keypad'], scan: MountedSaleScreen['scan']
+let until: MountedSaleScreen['until'], count: MountedSaleScreen['count'], sqlite: MountedSaleScreen['sqlite']
 
 beforeEach(async () => {
-  env = await freshDatabase()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-  setAppLocale('ar')
-  const db = sqlite()
-  db.exec(`INSERT INTO local_users (id, name, username, pin_hash, role, is_active, created_at, updated_at)
-           VALUES (1, 'Sara', 'sara', 'x', 'admin', 1, '', '')`)
-  db.exec(`INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)
-           VALUES ('tok', 1, 'Sara', 'offline', 'offline.invalid', '', '')`)
-  db.exec(`INSERT INTO app_settings (key, value, created_at, updated_at)
-           VALUES ('printer_auto_print', '0', '', ''), ('printer_open_cash_drawer', '0', '', '')`)
-  addProduct(db, { id: 1, name: 'Tea', stock: 3 })
-  db.prepare("UPDATE products SET payload = json_set(payload, '$.code', 'TEA-1', '$.barcode', '628001', '$.price', 10) WHERE id = 1").run()
-  addProduct(db, { id: 2, name: 'Repair', type: 'service', stock: null })
-  db.prepare("UPDATE products SET payload = json_set(payload, '$.price', 10) WHERE id = 2").run()
-  const app = await mountApp('/pos')
-  wrapper = app.wrapper
-  await until(() => find('[data-product="1"]').exists())
+  screen = await mountSaleScreen()
+  ;({ find, text, press, quantity, keypad, scan, until, count, sqlite } = screen)
 })
-afterEach(() => {
-  wrapper?.unmount()
-  vi.restoreAllMocks()
-  env.shell.dispose()
-})
+afterEach(() => screen?.unmount())
 
 describe('the cart', () => {
   test('holds a product to its stock, by click, by +, and by the typed quantity', async () => {

@@ -18,6 +18,8 @@ export interface FakeShell {
   dataDir: string
   /** Answers the named command with `handler` (replacing an earlier one). */
   handle(name: string, handler: Handler): void
+  /** The answer the shell gives without a test's handler: a handler that only waits or watches ends with it. */
+  usual(name: string, args: Record<string, unknown>): unknown
   /** Every call made, in order (name and arguments). */
   calls: Array<{ name: string; args: Record<string, unknown> }>
   /** Emits a native event to every live subscription. */
@@ -119,6 +121,18 @@ export function installFakeShell(): FakeShell {
   const wrapError = (e: unknown): string =>
     typeof e === 'string' ? e : e instanceof Error ? e.message : String(e)
 
+  const usual = (cmd: string, args: Record<string, unknown>): unknown => {
+    const m = /^plugin:([^|]+)\|(.+)$/.exec(cmd)
+    if (m) {
+      const family = m[1] === 'sql' ? sql : m[1] === 'event' ? event : undefined
+      if (!family) throw `plugin ${m[1]} not found`
+      const fn = family[m[2]]
+      if (!fn) throw `Command ${cmd} not found`
+      return fn(args)
+    }
+    throw `Command ${cmd} not found`
+  }
+
   const shell: ShellInterface = {
     platform: 'linux',
     serverApiBase: 'https://api.zelvora.sa',
@@ -126,16 +140,7 @@ export function installFakeShell(): FakeShell {
       calls.push({ name: cmd, args })
       try {
         const own = handlers.get(cmd)
-        if (own) return await own(args)
-        const m = /^plugin:([^|]+)\|(.+)$/.exec(cmd)
-        if (m) {
-          const family = m[1] === 'sql' ? sql : m[1] === 'event' ? event : undefined
-          if (!family) throw `plugin ${m[1]} not found`
-          const fn = family[m[2]]
-          if (!fn) throw `Command ${cmd} not found`
-          return fn(args)
-        }
-        throw `Command ${cmd} not found`
+        return own ? await own(args) : usual(cmd, args)
       } catch (e) {
         throw wrapError(e)
       }
@@ -155,6 +160,7 @@ export function installFakeShell(): FakeShell {
     dataDir,
     calls,
     handle: (name, handler) => handlers.set(name, handler),
+    usual,
     emit(name, payload) {
       for (const [id, l] of listeners) {
         if (l.event !== name) continue

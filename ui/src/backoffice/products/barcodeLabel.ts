@@ -4,7 +4,8 @@
 import { encodeRaster, isAndroidPlatform, loadPrinterSettings, sendRawToPrinter, sendRawToSunmiPrinter } from '../../printing'
 import type { PaperWidth } from '../../printing'
 import { moneyText } from '../format'
-import { code128Widths, encodeCode128, LabelError } from './code128'
+import { FrameError } from '../../frame/messages'
+import { code128Widths, encodeCode128 } from './code128'
 
 export type LabelLanguage = 'ar' | 'en'
 
@@ -47,10 +48,6 @@ const GEOMETRY: Record<PaperWidth, LabelGeometry> = {
 export const LABEL_LINE_FEEDS = 3
 export const MAX_LABELS = 20
 const NAME_MIN_SIZE = 16
-
-export const CANNOT_DRAW = { ar: 'تعذر إنشاء ملصق الباركود.', en: 'Unable to create barcode label.' }
-export const CANNOT_READ = { ar: 'تعذر قراءة ملصق الباركود.', en: 'Unable to read barcode label.' }
-export const NO_PRINTER = { ar: 'حدد الطابعة أولًا من إعدادات الطباعة.', en: 'Select a printer first in printer settings.' }
 
 export function labelGeometry(paperWidth: PaperWidth): LabelGeometry {
   return GEOMETRY[paperWidth === '58mm' ? '58mm' : '80mm']
@@ -101,7 +98,7 @@ export async function renderBarcodeLabel(
   canvas.width = g.width
   canvas.height = g.height
   const ctx = canvas.getContext('2d', { willReadFrequently: true })
-  if (!ctx) throw new LabelError(CANNOT_DRAW)
+  if (!ctx) throw new FrameError('products.label.cannotDraw')
   ctx.fillStyle = '#ffffff'
   ctx.fillRect(0, 0, g.width, g.height)
   ctx.textAlign = 'center'
@@ -142,7 +139,7 @@ export async function renderBarcodeLabel(
 /** The label's print job: the picture as one raster image, three line feeds, the cut. */
 export function labelJob(canvas: HTMLCanvasElement): number[] {
   const ctx = canvas.getContext('2d')
-  if (!ctx) throw new LabelError(CANNOT_READ)
+  if (!ctx) throw new FrameError('products.label.cannotRead')
   return encodeRaster(ctx.getImageData(0, 0, canvas.width, canvas.height), LABEL_LINE_FEEDS)
 }
 
@@ -160,7 +157,7 @@ export async function printBarcodeLabel(
   const settings = await loadPrinterSettings()
   const android = isAndroidPlatform()
   const printerName = settings.printer_name.trim()
-  if (!android && printerName === '') throw new LabelError(NO_PRINTER)
+  if (!android && printerName === '') throw new FrameError('products.label.noPrinter')
   const job = labelJob(await renderBarcodeLabel(product, paperWidth, language))
   const copies = labelCopies(labels)
   for (let copy = 0; copy < copies; copy++) {

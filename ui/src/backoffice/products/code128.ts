@@ -1,5 +1,6 @@
 // Code 128 (ISO/IEC 15417) for product labels: code set C for an even run of digits (two digits a
 // symbol), otherwise code set B; no code set changes inside one symbol.
+import { FrameError } from '../../frame/messages'
 
 /** Bar and space widths of each symbol value, in modules, bar first; the stop has 7 elements. */
 export const CODE128_PATTERNS: readonly string[] = [
@@ -20,27 +21,14 @@ export const START_B = 104
 export const START_C = 105
 export const STOP = 106
 
-export const NO_BARCODE = { ar: 'لا يوجد باركود لهذا المنتج.', en: 'This product has no barcode.' }
-export const UNSUPPORTED_CHARACTERS = {
-  ar: 'الباركود يحتوي على أحرف غير مدعومة. استخدم أرقام أو أحرف إنجليزية.',
-  en: 'Barcode contains unsupported characters. Use numbers or English characters.',
-}
-
-/** A refusal worded in both languages; the page shows the one of its language. */
-export class LabelError extends Error {
-  constructor(readonly texts: { ar: string; en: string }) {
-    super(texts.ar)
-    this.name = 'LabelError'
-  }
-}
-
 /**
- * The symbol values of `text`: start, data, check, stop. Refuses an empty text (NO_BARCODE) and,
- * in code set B, a character outside codes 32 to 126 (UNSUPPORTED_CHARACTERS).
+ * The symbol values of `text`: start, data, check, stop. Refuses an empty text
+ * (products.label.noBarcode) and, in code set B, a character outside codes 32 to 126
+ * (products.label.unsupported).
  */
 export function encodeCode128(text: string): number[] {
   const value = String(text ?? '').trim()
-  if (value === '') throw new LabelError(NO_BARCODE)
+  if (value === '') throw new FrameError('products.label.noBarcode')
   let start: number
   let data: number[]
   if (/^\d+$/.test(value) && value.length % 2 === 0) {
@@ -51,7 +39,7 @@ export function encodeCode128(text: string): number[] {
     start = START_B
     data = [...value].map((ch) => {
       const code = ch.codePointAt(0) ?? 0
-      if (code < 32 || code > 126) throw new LabelError(UNSUPPORTED_CHARACTERS)
+      if (code < 32 || code > 126) throw new FrameError('products.label.unsupported')
       return code - 32
     })
   }

@@ -9,7 +9,10 @@
 //   <MessageLine kind="error" :message="page.error" />
 //
 // Both are reactive objects: read `page.busy`, `save.busy`, `page.error` without `.value`.
-import { computed, reactive, ref } from 'vue'
+//
+// `usePageActions(rule, { clearAfterMs: 4000 })` gives lines that clear themselves that long after
+// a message was shown, unless another message replaced it meanwhile.
+import { computed, getCurrentScope, onScopeDispose, reactive, ref, toRaw, type Ref } from 'vue'
 import { shownMessage, type ShownMessage } from '../messages'
 
 /** How a failure becomes its shown message: `shownMessage` unless a page's rule differs. */
@@ -26,6 +29,12 @@ export interface ActionOptions<R> {
   exclusive?: boolean
   /** Logged to the console with the failure. */
   log?: string
+  /**
+   * What a start asked for while this action runs does: refused (default), or remembered and run
+   * once after the running one ends, with the latest arguments. For loads, so that the list
+   * asked for after a change or a new filter is the one shown.
+   */
+  whileBusy?: 'refuse' | 'again'
 }
 
 export interface PageAction<A extends unknown[]> {
@@ -49,10 +58,33 @@ export interface PageActions {
 const asMessage = (message: string | ShownMessage): ShownMessage =>
   typeof message === 'string' ? { key: message } : message
 
-export function usePageActions(toMessage: FailureToMessage = shownMessage): PageActions {
+export interface PageActionsOptions {
+  /** Each shown message clears itself this many milliseconds later, unless replaced meanwhile. */
+  clearAfterMs?: number
+}
+
+export function usePageActions(toMessage: FailureToMessage = shownMessage, lines: PageActionsOptions = {}): PageActions {
   const error = ref<ShownMessage | null>(null)
   const success = ref<ShownMessage | null>(null)
   const running = ref(0)
+  const timers = new Set<ReturnType<typeof setTimeout>>()
+
+  function show(line: Ref<ShownMessage | null>, message: ShownMessage): void {
+    line.value = message
+    const ms = lines.clearAfterMs
+    if (ms === undefined) return
+    const timer = setTimeout(() => {
+      timers.delete(timer)
+      if (toRaw(line.value) === message) line.value = null
+    }, ms)
+    timers.add(timer)
+  }
+  if (getCurrentScope()) {
+    onScopeDispose(() => {
+      for (const timer of timers) clearTimeout(timer)
+      timers.clear()
+    })
+  }
 
   function clear(): void {
     error.value = null
@@ -62,8 +94,27 @@ export function usePageActions(toMessage: FailureToMessage = shownMessage): Page
   function action<A extends unknown[], R>(work: (...args: A) => Promise<R>, options: ActionOptions<R>): PageAction<A> {
     const busy = ref(false)
     const exclusive = options.exclusive ?? true
-    async function run(...args: A): Promise<boolean> {
-      if (busy.value || (exclusive && running.value > 0)) return false
+    let current: Promise<boolean> | null = null
+    let again: { args: A; done: Promise<boolean> } | null = null
+
+    // The one start remembered while the action runs: the latest arguments, run after it.
+    function runAgain(args: A): Promise<boolean> {
+      if (again) {
+        again.args = args
+        return again.done
+      }
+      const queued: { args: A; done: Promise<boolean> } = {
+        args,
+        done: current!.then((): Promise<boolean> => {
+          again = null
+          return run(...queued.args)
+        }),
+      }
+      again = queued
+      return queued.done
+    }
+
+    async function attempt(args: A): Promise<boolean> {
       busy.value = true
       if (exclusive) running.value++
       const clears = options.clears ?? 'both'
@@ -72,16 +123,24 @@ export function usePageActions(toMessage: FailureToMessage = shownMessage): Page
       try {
         const result = await work(...args)
         const done = options.done
-        if (done !== undefined) success.value = typeof done === 'string' ? { key: done } : done(result)
+        if (done !== undefined) show(success, typeof done === 'string' ? { key: done } : done(result))
         return true
       } catch (failure) {
-        error.value = toMessage(failure, options.failed)
+        show(error, toMessage(failure, options.failed))
         if (options.log) console.error(options.log, failure)
         return false
       } finally {
         busy.value = false
         if (exclusive) running.value--
       }
+    }
+
+    function run(...args: A): Promise<boolean> {
+      if (busy.value && options.whileBusy === 'again') return runAgain(args)
+      if (busy.value || (exclusive && running.value > 0)) return Promise.resolve(false)
+      const started = attempt(args)
+      current = started
+      return started
     }
     return reactive({ busy, run }) as PageAction<A>
   }
@@ -91,12 +150,8 @@ export function usePageActions(toMessage: FailureToMessage = shownMessage): Page
     success,
     busy: computed(() => running.value > 0),
     clear,
-    fail: (message: string | ShownMessage) => {
-      error.value = asMessage(message)
-    },
-    succeed: (message: string | ShownMessage) => {
-      success.value = asMessage(message)
-    },
+    fail: (message: string | ShownMessage) => show(error, asMessage(message)),
+    succeed: (message: string | ShownMessage) => show(success, asMessage(message)),
     action,
   }) as PageActions
 }

@@ -95,6 +95,7 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'products',
     routes: [route('/products', 'products')],
+    page: () => import('../../backoffice/products/ProductsView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: Package, labelKey: 'sidebar.products' },
   },
@@ -139,12 +140,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'suppliers',
     routes: [route('/suppliers', 'suppliers')],
+    page: () => import('../../backoffice/suppliers/SuppliersView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: Truck, labelKey: 'sidebar.suppliers' },
   },
   {
     key: 'inventory',
     routes: [route('/inventory', 'inventory')],
+    page: () => import('../../backoffice/inventory/InventoryView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: Boxes, labelKey: 'sidebar.inventory' },
   },
@@ -160,12 +163,14 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'customers',
     routes: [route('/customers', 'customers')],
+    page: () => import('../../backoffice/customers/CustomersView.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: Users, labelKey: 'sidebar.customers' },
   },
   {
     key: 'reports',
     routes: [route('/reports', 'reports')],
+    page: () => import('../../backoffice/reports/ReportsView.vue'),
     adminOnly: true,
     nav: { group: 'main', icon: TrendingUp, labelKey: 'sidebar.reports' },
   },
@@ -184,18 +189,21 @@ export const PAGES: readonly PageEntry[] = [
   {
     key: 'kitchen',
     routes: [route('/kitchen', 'kitchen')],
+    page: () => import('../../kitchen/pages/KitchenDisplay.vue'),
     adminOnly: false,
     nav: { group: 'main', icon: ChefHat, labelKey: 'sidebar.kitchen' },
   },
   {
     key: 'kitchen-settings',
     routes: [route('/settings/kitchen', 'kitchen-settings')],
+    page: () => import('../../kitchen/pages/KitchenSettings.vue'),
     adminOnly: true,
     nav: { group: 'administration', icon: SlidersHorizontal, labelKey: 'sidebar.kitchenSettings' },
   },
   {
     key: 'softphone-settings',
     routes: [route('/settings/softphone', 'softphone-settings')],
+    page: () => import('../../softphone/pages/SoftphoneView.vue'),
     adminOnly: true,
     nav: {
       group: 'administration',

@@ -110,6 +110,13 @@ export function useSaleCart(options: SaleCartOptions) {
     settleSelection()
   }
 
+  /** A restored order's lines take the cart's place; no line is the keypad's yet. */
+  function replace(next: CartLine[]): void {
+    lines.value = next
+    selected.value = null
+    digits.value = ''
+  }
+
   /** A price that is no number or below 0 is 0. */
   function setPrice(position: number, value: unknown): void {
     const line = lines.value[position]
@@ -189,6 +196,7 @@ export function useSaleCart(options: SaleCartOptions) {
     decrease,
     remove,
     clear,
+    replace,
     setPrice,
     setNote,
     atStockLimit,

@@ -86,6 +86,14 @@ export function useSaleCatalogue(warehouseId: Ref<number | null>) {
   }
   const productById = computed(() => new Map(products.value.map((p) => [String(p.id), p])))
 
+  /** A product stored from the screen joins the grid at once, its category chosen. */
+  function addProduct(product: CatalogueProduct): void {
+    const list = [...products.value, product]
+    products.value = markRaw(list)
+    index.value = markRaw(indexCatalogue(list))
+    category.value = productCategory(product)
+  }
+
   /** A new warehouse starts with all categories and no search. */
   function resetFilters(): void {
     category.value = null
@@ -94,7 +102,7 @@ export function useSaleCatalogue(warehouseId: Ref<number | null>) {
 
   return {
     products, categories, loading, search, category, visible, shownCategories, filtered,
-    reload, loadCategories, byCode, productOf, resetFilters,
+    reload, loadCategories, byCode, productOf, resetFilters, addProduct,
   }
 }
 

@@ -22,6 +22,9 @@ import { useSaleDiscount } from './useSaleDiscount'
 import { useSalePayment } from './useSalePayment'
 import { useSaleScreenKeys } from './useSaleScreenKeys'
 import { useSaleToast } from './useSaleToast'
+import { useHeldOrders } from './useHeldOrders'
+import { useSideDialogs } from './useSideDialogs'
+import { listUnits } from '../quickAdd'
 
 /** Keys of an earlier web sign-in; the sale screen's sign-out removes them. */
 export const SIGN_OUT_STORAGE_KEYS = ['zelvora_token', 'zelvora_user', 'zelvora_tenant'] as const
@@ -101,6 +104,26 @@ export function useSaleScreen() {
   afterAmountEdit = () => {
     if (payment.method.value === 'Cash') payment.presetPaid()
   }
+
+  const held = useHeldOrders({
+    cart,
+    checkout,
+    orderType,
+    note: payment.note,
+    userId: () => session.value?.userId ?? null,
+    toast,
+    showBanner,
+    resetScreen: async () => {
+      payment.resetPayment()
+      await resetScreen()
+    },
+    openCartPanel: () => {
+      cartPanelOpen.value = true
+    },
+  })
+
+  const units = ref<JsonRecord[]>([])
+  const dialogs = useSideDialogs({ checkout, catalogue, units, toast, showBanner, reloadCatalogue: () => reloadCatalogue() })
 
   watch(
     () => cart.lines.value.length === 0,
@@ -200,8 +223,17 @@ export function useSaleScreen() {
     }
   }
 
+  async function loadUnits(): Promise<void> {
+    try {
+      units.value = await listUnits()
+    } catch (error) {
+      console.error('Sale screen units load failed:', error)
+      units.value = []
+    }
+  }
+
   /** Everything the screen loads at start and again when the connection comes back. */
-  const loaders: Array<() => Promise<void>> = [reloadCatalogue, loadCategories, loadCheckoutData]
+  const loaders: Array<() => Promise<void>> = [reloadCatalogue, loadCategories, loadCheckoutData, loadUnits]
 
   async function readSession(): Promise<boolean> {
     try {
@@ -235,6 +267,7 @@ export function useSaleScreen() {
     if (!(await readSession())) return
     await loadVat()
     await Promise.all(loaders.map((load) => load()))
+    await held.loadCount()
     started.value = true
     console.log(`Sale screen ready: ${catalogue.products.value.length} products, warehouse ${checkout.warehouseId.value ?? 'none'}`)
   }
@@ -266,29 +299,44 @@ export function useSaleScreen() {
 
   // --- keys -----------------------------------------------------------------------------------
 
-  const dialogClosed = () => !payment.open.value
+  const paymentClosed = () => !payment.open.value
+  const cartFilled = () => cart.lines.value.length > 0
+  keys.bindScreenKey({
+    keys: ['Escape'],
+    when: () => payment.open.value && !payment.saving.value,
+    run: () => payment.close(),
+    keepDefault: true,
+  })
   keys.bindScreenKey({
     keys: ['F8'],
-    when: () => payment.open.value && cart.lines.value.length > 0 && !payment.saving.value && !checkout.loading.value,
+    when: () => payment.open.value && cartFilled() && !payment.saving.value && !checkout.loading.value,
     run: () => void payment.completeSale(),
   })
   keys.bindScreenKey({
-    keys: ['F2'],
-    when: () => cart.lines.value.length > 0 && dialogClosed(),
-    run: () => void payment.openPayment(),
+    keys: ['F1'],
+    when: () => held.canAct.value && paymentClosed(),
+    run: () => void held.restoreHeldOrder(),
   })
-  keys.bindKeypadKey({ keys: ['ArrowUp'], when: dialogClosed, run: () => cart.moveSelection(-1) })
-  keys.bindKeypadKey({ keys: ['ArrowDown'], when: dialogClosed, run: () => cart.moveSelection(1) })
-  keys.bindKeypadKey({ keys: ['ArrowLeft', '-'], when: dialogClosed, run: () => showRefusal(cart.stepSelected(-1)) })
-  keys.bindKeypadKey({ keys: ['ArrowRight', '+'], when: dialogClosed, run: () => showRefusal(cart.stepSelected(1)) })
-  keys.bindKeypadKey({ keys: ['Delete'], when: dialogClosed, run: () => cart.removeSelected() })
-  keys.bindKeypadKey({ keys: ['Backspace'], when: dialogClosed, run: () => cart.dropDigit() })
-  keys.bindKeypadKey({ keys: ['Enter'], when: dialogClosed, run: applyTypedQuantity })
-  keys.bindKeypadKey({ keys: DIGIT_KEYS, when: dialogClosed, run: (event) => cart.typeDigit(event.key) })
+  keys.bindScreenKey({ keys: ['F2'], when: () => cartFilled() && paymentClosed(), run: () => void payment.openPayment() })
+  keys.bindScreenKey({ keys: ['F3'], when: () => cartFilled() && paymentClosed(), run: () => void held.holdCurrentOrder() })
+  keys.bindScreenKey({ keys: ['F4'], when: paymentClosed, run: () => void held.openHeldOrders() })
+  keys.bindScreenKey({ keys: ['ArrowUp'], when: () => held.canAct.value, run: () => held.moveSelection(-1) })
+  keys.bindScreenKey({ keys: ['ArrowDown'], when: () => held.canAct.value, run: () => held.moveSelection(1) })
+
+  // The keypad works on the cart behind no dialog at all.
+  const noDialog = () => paymentClosed() && !held.open.value && !dialogs.anyOpen.value
+  keys.bindKeypadKey({ keys: ['ArrowUp'], when: noDialog, run: () => cart.moveSelection(-1) })
+  keys.bindKeypadKey({ keys: ['ArrowDown'], when: noDialog, run: () => cart.moveSelection(1) })
+  keys.bindKeypadKey({ keys: ['ArrowLeft', '-'], when: noDialog, run: () => showRefusal(cart.stepSelected(-1)) })
+  keys.bindKeypadKey({ keys: ['ArrowRight', '+'], when: noDialog, run: () => showRefusal(cart.stepSelected(1)) })
+  keys.bindKeypadKey({ keys: ['Delete'], when: noDialog, run: () => cart.removeSelected() })
+  keys.bindKeypadKey({ keys: ['Backspace'], when: noDialog, run: () => cart.dropDigit() })
+  keys.bindKeypadKey({ keys: ['Enter'], when: noDialog, run: applyTypedQuantity })
+  keys.bindKeypadKey({ keys: DIGIT_KEYS, when: noDialog, run: (event) => cart.typeDigit(event.key) })
 
   return {
     session, vat, banner, toast, keys, checkout, catalogue, cart, discount, orderType, money, payment,
-    cartPanelOpen, focusSearch, started, lineName, currentStock,
+    held, dialogs, units, cartPanelOpen, focusSearch, started, lineName, currentStock,
     addToCart, enterSearchCode, applyTypedQuantity, clearCart, showBanner, showRefusal,
     reloadCatalogue, signOutFromSaleScreen,
   }

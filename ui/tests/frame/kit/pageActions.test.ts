@@ -1,4 +1,5 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { effectScope } from 'vue'
 import { usePageActions } from '../../../src/frame/kit/pageActions'
 import { FrameError, shownServiceMessage } from '../../../src/frame/messages'
 
@@ -76,5 +77,65 @@ describe('page actions', () => {
     page.fail('x.refused')
     await load.run()
     expect([page.error, page.success]).toEqual([null, { key: 'x.saved' }])
+  })
+
+  it('runs a load asked for while it runs once more afterwards, with the latest arguments', async () => {
+    const page = usePageActions()
+    const gates: Array<ReturnType<typeof deferred<void>>> = []
+    const seen: string[] = []
+    const load = page.action(
+      (filter: string) => {
+        seen.push(filter)
+        const gate = deferred()
+        gates.push(gate)
+        return gate.promise
+      },
+      { failed: 'x', exclusive: false, whileBusy: 'again' },
+    )
+    const first = load.run('all')
+    const second = load.run('grill')
+    const third = load.run('bar')
+    expect(seen).toEqual(['all'])
+    gates[0].resolve()
+    expect(await first).toBe(true)
+    await vi.waitFor(() => expect(seen).toEqual(['all', 'bar']))
+    expect(load.busy).toBe(true)
+    gates[1].resolve()
+    expect(await Promise.all([second, third])).toEqual([true, true])
+    expect([seen, load.busy]).toEqual([['all', 'bar'], false])
+  })
+
+  describe('with lines that clear themselves', () => {
+    afterEach(() => vi.useRealTimers())
+
+    it('clears a message its time after it was shown, unless another replaced it', async () => {
+      vi.useFakeTimers()
+      const page = usePageActions(undefined, { clearAfterMs: 4000 })
+      page.succeed('x.saved')
+      vi.advanceTimersByTime(3000)
+      page.fail('x.refused')
+      vi.advanceTimersByTime(1000)
+      expect([page.success, page.error]).toEqual([null, { key: 'x.refused' }])
+      page.fail('x.again')
+      vi.advanceTimersByTime(3999)
+      expect(page.error).toEqual({ key: 'x.again' })
+      vi.advanceTimersByTime(1)
+      expect(page.error).toBeNull()
+
+      await page.action(() => Promise.reject(new Error('محطة المطبخ موجودة مسبقاً')), { failed: 'x' }).run()
+      expect(page.error).toEqual({ text: 'محطة المطبخ موجودة مسبقاً' })
+      vi.advanceTimersByTime(4000)
+      expect(page.error).toBeNull()
+    })
+
+    it('forgets its timers when the page goes', () => {
+      vi.useFakeTimers()
+      const scope = effectScope()
+      const page = scope.run(() => usePageActions(undefined, { clearAfterMs: 4000 }))!
+      page.succeed('x.saved')
+      expect(vi.getTimerCount()).toBe(1)
+      scope.stop()
+      expect(vi.getTimerCount()).toBe(0)
+    })
   })
 })

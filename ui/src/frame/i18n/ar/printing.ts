@@ -1,9 +1,9 @@
 export default {
   title: 'الطابعة',
-  printerName: 'اسم الطابعة في Windows',
+  printerName: 'اسم الطابعة في النظام',
   loadingPrinters: 'جاري تحميل الطابعات...',
   choosePrinter: 'اختر الطابعة',
-  printerHint: 'أدخل الاسم كما يظهر في Printers & scanners',
+  printerHint: 'أدخل الاسم كما يظهر في إعدادات الطابعات في النظام',
   paperWidth: 'عرض الورق',
   copies: 'عدد النسخ',
   autoPrint: 'طباعة الإيصال تلقائيًا بعد البيع',

@@ -1,9 +1,9 @@
 export default {
   title: 'Printer',
-  printerName: 'Printer name in Windows',
+  printerName: 'Printer name in the system',
   loadingPrinters: 'Loading printers...',
   choosePrinter: 'Choose a printer',
-  printerHint: 'Enter the name as it appears in Printers & scanners',
+  printerHint: 'Enter the name as it appears in the system\'s printer settings',
   paperWidth: 'Paper width',
   copies: 'Copies',
   autoPrint: 'Print the receipt automatically after a sale',

@@ -1,0 +1,16 @@
+export default {
+  title: 'العملاء',
+  subtitle: 'قائمة العملاء المحفوظة محليًا.',
+  refresh: 'تحديث',
+  searchPlaceholder: 'بحث بالاسم أو الجوال أو الرقم الضريبي...',
+  countLabel: 'عميل',
+  loading: 'جاري التحميل...',
+  empty: 'لا يوجد عملاء.',
+  customer: 'العميل',
+  company: 'المنشأة',
+  phone: 'الجوال',
+  email: 'البريد',
+  taxNumber: 'الرقم الضريبي',
+  address: 'العنوان',
+  loadFailed: 'تعذر تحميل العملاء',
+}

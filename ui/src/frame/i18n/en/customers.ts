@@ -1,0 +1,16 @@
+export default {
+  title: 'Customers',
+  subtitle: 'Locally saved customer list.',
+  refresh: 'Refresh',
+  searchPlaceholder: 'Search by name, mobile number, or tax number...',
+  countLabel: 'Customers',
+  loading: 'Loading...',
+  empty: 'No customers found.',
+  customer: 'Customer',
+  company: 'Company',
+  phone: 'Mobile',
+  email: 'Email',
+  taxNumber: 'Tax Number',
+  address: 'Address',
+  loadFailed: 'Unable to load customers',
+}
