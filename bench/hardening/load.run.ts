@@ -77,7 +77,10 @@ async function timed(call: () => Promise<unknown>, limit = 10_000): Promise<numb
 
 async function callTimes(serve: ServeProcess, count = 20): Promise<number> {
   const times: number[] = []
-  for (let i = 0; i < count; ++i) times.push(await timed(() => serve.call('plugin:event|emit', { event: 'zelvora://ping', payload: null })))
+  for (let i = 0; i < count; ++i) {
+    times.push(await timed(() => serve.call('plugin:event|emit', { event: 'zelvora://ping', payload: null })))
+    if (!Number.isFinite(times[i])) return Infinity // frozen: no point waiting for more
+  }
   return median(times)
 }
 

@@ -157,10 +157,36 @@ using Serializer = nlohmann::detail::serializer<Json>;
 // The text of a byte as a JSON number, and its length.
 std::size_t byte_text_size(std::uint8_t byte) { return byte < 10 ? 1 : byte < 100 ? 2 : 3; }
 
-void write_bytes(const Json::binary_t& bytes, std::string& out) {
+std::size_t bytes_text_size(const Json::binary_t& bytes) {
   std::size_t size = 2 + (bytes.empty() ? 0 : bytes.size() - 1);
   for (std::uint8_t byte : bytes) size += byte_text_size(byte);
-  out.reserve(out.size() + size);
+  return size;
+}
+
+// About the length of the text of `value`: exact for byte arrays, the bare length for texts, a
+// little for the rest. Reserved once, so a large answer is not copied on every doubling of its
+// text (nor a text of many values reallocated for each).
+std::size_t text_size_estimate(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      std::size_t size = 2;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        size += it.key().size() + 4 + text_size_estimate(it.value());
+      }
+      return size;
+    }
+    case Json::value_t::array: {
+      std::size_t size = 2;
+      for (const Json& item : value) size += 1 + text_size_estimate(item);
+      return size;
+    }
+    case Json::value_t::binary: return bytes_text_size(value.get_binary());
+    case Json::value_t::string: return value.get_ref<const std::string&>().size() + 2;
+    default: return 24;
+  }
+}
+
+void write_bytes(const Json::binary_t& bytes, std::string& out) {
   out += '[';
   bool first = true;
   for (std::uint8_t byte : bytes) {
@@ -204,9 +230,6 @@ void write_json(const Json& value, std::string& out, Serializer& scalars) {
     }
     case Json::value_t::binary:
       return write_bytes(value.get_binary(), out);
-    case Json::value_t::string:
-      out.reserve(out.size() + value.get_ref<const std::string&>().size() + 2);
-      [[fallthrough]];
     default:
       scalars.dump(value, false, false, 0);
   }
@@ -240,6 +263,7 @@ Result<PageCall> parse_page_call(std::string_view text) {
 
 std::string page_json_text(const Json& value) {
   std::string out;
+  out.reserve(text_size_estimate(value) + 64);
   Serializer scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
                      Json::error_handler_t::replace);
   write_json(value, out, scalars);

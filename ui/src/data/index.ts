@@ -27,3 +27,4 @@ export {
 } from './businessSettings'
 export type { SqlDatabase } from './sqlClient'
 export type { BatchResult, BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
+export * from './webApi'

@@ -97,8 +97,9 @@ export function useSoftphone() {
     generations.set(lineId, (generations.get(lineId) ?? 0) + 1)
   }
 
+  // Every line that ever polled, so a round still waiting for its answer stops too.
   function cancelAllPolling(): void {
-    for (const lineId of [...timers.keys()]) cancelPolling(lineId)
+    for (const lineId of [...generations.keys()]) cancelPolling(lineId)
   }
 
   function pollCall(lineId: number): void {

@@ -330,6 +330,20 @@ describe('calls', () => {
     expect(commands('softphone_call_status')).toHaveLength(polls)
   })
 
+  test('stopping the engine while a poll waits for its answer polls no more', async () => {
+    engine.calls = [{ call_id: 2, active: true, state_text: 'EARLY' }]
+    await open()
+    let answer: (s: Partial<SipCallStatus>) => void = () => {}
+    engine.calls = [() => new Promise((done) => (answer = done))]
+    await wait(500)
+    const polls = commands('softphone_call_status').length
+    await byTest('engine-stop').trigger('click')
+    await flushPromises()
+    answer({ call_id: 2, active: true, state_text: 'EARLY' })
+    await wait(3000)
+    expect(commands('softphone_call_status')).toHaveLength(polls)
+  })
+
   test('leaving the page cancels the polling', async () => {
     engine.calls = [{ call_id: 2, active: true, state_text: 'EARLY' }]
     await open()
