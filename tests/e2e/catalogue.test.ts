@@ -9,7 +9,7 @@ import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
-import { screenshotBothLanguages } from './support/screenshots'
+import { screenshotBothLanguages, screenshotDir } from './support/screenshots'
 import { jobToPbm } from './printing/printingPage'
 import { addProduct, select, sql, startSignedIn, useLanguage } from './backoffice/session'
 
@@ -140,6 +140,9 @@ describe('a barcode label', () => {
     writeFileSync(pbm, jobToPbm(job))
     const read = spawnSync('zbarimg', ['--quiet', '--raw', pbm], { encoding: 'utf8' })
     expect(read.stdout.trim(), read.stderr).toBe('628100123456')
+    // the printed label itself, for a person to look at beside the page's pictures
+    mkdirSync(screenshotDir, { recursive: true })
+    spawnSync('/usr/bin/convert', [pbm, join(screenshotDir, 'products-printed-label-58mm.png')])
   })
 })
 
