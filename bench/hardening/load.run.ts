@@ -20,7 +20,7 @@ const DB = 'sqlite:zelvora_pos_offline_v2.db'
 const ENDLESS = 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c'
 const BLOB_MB = 50
 const HTTP_MB = 200
-const STUCK = [8, 64, 256]
+const STUCK = (process.env.LOAD_STUCK ?? '8,64,256').split(',').map(Number)
 
 const folders: string[] = []
 let api: Server
@@ -139,17 +139,16 @@ test.skipIf(!binary)('stuck calls', async () => {
     const serve = await start()
     await value(serve.call('plugin:sql|load', { db: DB }))
     await value(serve.call('plugin:sql|load', { db: 'sqlite:other.db' }))
+    // The exchanges' ids first (n + 1: one to cancel later), while every worker is free.
+    const rids: number[] = []
+    for (let i = 0; i <= n; ++i) rids.push(await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } })))
+    const rid = rids.pop()!
+    const exchanges = rids.map((r) => rawCall(serve.port, serve.token, 'plugin:http|fetch_send', { rid: r }))
     const statements = Array.from({ length: n }, () => rawCall(serve.port, serve.token, 'plugin:sql|select', { db: DB, query: ENDLESS, values: [] }))
-    const exchanges: Socket[] = []
-    for (let i = 0; i < n; ++i) {
-      const rid = await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } }))
-      exchanges.push(rawCall(serve.port, serve.token, 'plugin:http|fetch_send', { rid }))
-    }
     await sleep(1000)
     const emit = await timed(() => serve.call('plugin:event|emit', { event: 'zelvora://x', payload: null }))
     const command = await timed(() => serve.call('terminal_connection_status'))
     const page = await timed(() => fetch(`http://127.0.0.1:${serve.port}/`).then((r) => r.text()))
-    const rid = await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } }))
     const cancel = await timed(() => serve.call('plugin:http|fetch_cancel', { rid }))
     const otherDb = await timed(() => serve.call('plugin:sql|select', { db: 'sqlite:other.db', query: 'SELECT 1', values: [] }), 3000)
     const left = performance.now()
