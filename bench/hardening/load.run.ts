@@ -1,6 +1,6 @@
 // The bridge under load that callers without the token, or stuck calls, put on it. Prints:
 //  - idle connections: a call's time with none and with 2,000 idle connections open, the
-//    program's threads, and past the descriptor limit (started under `prlimit --nofile=1024`);
+//    program's threads, and past the descriptor limit (started under `prlimit --nofile=256`);
 //  - stuck calls: with N endless SQL statements and N HTTP exchanges with a silent web API (each
 //    caller waiting), the time other kinds of calls take, and how soon SQL answers once they go;
 //  - peak memory (VmHWM, reset before each) of selecting a 50 MB blob and reading a 200 MB HTTP
@@ -111,15 +111,15 @@ test.skipIf(!binary)('idle connections', async () => {
   await serve.stop()
   console.log(`2,000 idle connections: ${open} held; a call ${fmt(quiet)} without them, ${fmt(busy)} with them; threads ${threadsQuiet} → ${threadsBusy}`)
 
-  const limited = await start(['prlimit', '--nofile=1024:1024'])
-  const crowd = await openIdle(limited.port, 1100)
-  await sleep(300)
+  const limited = await start(['prlimit', '--nofile=256', '--'])
+  const crowd = await openIdle(limited.port, 600)
+  await sleep(1000)
   const during = await callTimes(limited, 5)
   for (const s of crowd) s.destroy()
-  await sleep(300)
+  await sleep(500)
   const after = await callTimes(limited, 5)
   await limited.stop()
-  console.log(`1,100 idle connections under a limit of 1,024 descriptors: a call ${fmt(during)} while they are open, ${fmt(after)} once they left`)
+  console.log(`600 idle connections under a limit of 256 descriptors: a call ${fmt(during)} while they are open, ${fmt(after)} once they left`)
 }, 300_000)
 
 // A call over its own connection, ended by destroying the socket (the caller leaving).
