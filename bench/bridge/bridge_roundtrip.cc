@@ -1,64 +1,30 @@
-// bridge_roundtrip [CALLS]: the round trip of `plugin:sql|select` "SELECT 1" and of a one-row
-// insert, CALLS times each (10,000 by default), over the loopback transport (POST /ipc on one
-// kept-alive connection) and the window transport (the page's own calls, on an Xvfb display of its own), against
-// the same statements run directly on sqlite3 here. Prints calls per second, median and 99th
-// percentile latency, and the ratio bridge/direct. Build it in a release build for real numbers.
+// bridge_roundtrip [CALLS] [ROUNDS]: the round trip of `plugin:sql|select` "SELECT 1" and of a
+// one-row insert, CALLS times each (10,000 by default), over the loopback transport (POST /ipc on
+// one kept-alive connection) and the window transport (the page's own calls, on an Xvfb display of
+// its own), beside their floors in the same run: the same statements run directly on sqlite3, a
+// bare keep-alive HTTP echo on loopback (bench/floors/http_echo) and a bare WebKitGTK window that
+// answers the same message with the same reply API (bench/floors/bare_window echo). ROUNDS (3)
+// times each, program and floor in turn. Prints calls per second, mean, median and 99th percentile
+// latency, and the ratio to the floor, of the means and of the medians (a loaded machine's stalls
+// weigh on the means). The window's page clock ticks in whole milliseconds, so its
+// calls are timed per batch of 100 and the percentiles are those of the batches' means. Build it
+// in a release build for real numbers.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
-#include "support/run_cleanup.hh"
+#include "support/bench_child.hh"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace zelvora::bench;
 using Json = nlohmann::json;
-using zelvora::bench::RunCleanup;
-
-struct Stats {
-  double calls_per_second = 0;
-  double median_us = 0;
-  double p99_us = 0;
-};
-
-Stats summarise(std::vector<double> micros, double total_seconds) {
-  std::sort(micros.begin(), micros.end());
-  Stats stats;
-  stats.calls_per_second = static_cast<double>(micros.size()) / total_seconds;
-  stats.median_us = micros[micros.size() / 2];
-  stats.p99_us = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-  return stats;
-}
-
-Stats measure(int calls, const std::function<void()>& call) {
-  std::vector<double> micros;
-  micros.reserve(static_cast<std::size_t>(calls));
-  auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    auto t = Clock::now();
-    call();
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-  }
-  return summarise(std::move(micros), std::chrono::duration<double>(Clock::now() - start).count());
-}
 
 // The same statements the bridge runs, prepared per call as the SQL plugin does.
 struct Direct {
@@ -76,66 +42,6 @@ struct Direct {
     while (sqlite3_step(stmt) == SQLITE_ROW) {
     }
     sqlite3_finalize(stmt);
-  }
-};
-
-// A child process with its output on a pipe, leading a process group of its own that is ended
-// whole when it goes (the window's web processes included).
-struct Child {
-  RunCleanup& cleanup;
-  pid_t pid = -1;
-  int out = -1;
-  std::string text;
-
-  // With `quiet`, standard error goes to /dev/null and only standard output is read.
-  Child(RunCleanup& owner, std::vector<std::string> argv, std::vector<std::string> extra_env,
-        bool quiet = false)
-      : cleanup(owner) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    out = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    if (quiet) {
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    } else {
-      posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    }
-    pid = cleanup.spawn(argv, RunCleanup::environment_with(extra_env), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (pid < 0) {
-      close(out);
-      throw std::runtime_error("cannot start " + argv[0]);
-    }
-  }
-  ~Child() {
-    cleanup.end_group(pid);
-    close(out);
-  }
-  // Reads until a whole line holds `marker`; what follows the marker on that line, or nothing
-  // after `seconds`.
-  std::optional<std::string> wait_for(const std::string& marker, int seconds) {
-    auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-      if (auto found = after(marker)) return found;
-      pollfd item{out, POLLIN, 0};
-      if (poll(&item, 1, 200) > 0) {
-        char buffer[4096];
-        ssize_t n = read(out, buffer, sizeof buffer);
-        if (n <= 0) return std::nullopt;
-        text.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    return std::nullopt;
-  }
-  std::optional<std::string> after(const std::string& marker) const {
-    auto at = text.find(marker);
-    if (at == std::string::npos) return std::nullopt;
-    auto end = text.find('\n', at);
-    if (end == std::string::npos) return std::nullopt;
-    return text.substr(at + marker.size(), end - at - marker.size());
   }
 };
 
@@ -187,32 +93,116 @@ struct IpcClient {
   }
 };
 
-void print(const char* transport, const char* statement, const Stats& s, const Stats* direct) {
-  std::printf("%-9s %-9s %12.0f %12.1f %12.1f %12.1f", transport, statement, s.calls_per_second,
+Stats measure(int calls, const std::function<void()>& call) {
+  std::vector<double> micros;
+  micros.reserve(static_cast<std::size_t>(calls));
+  auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    auto t = Clock::now();
+    call();
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+  }
+  return summarise(std::move(micros), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// One line: the figures of `s` and, beside a floor, the ratio of the means.
+void print(const std::string& path, const Stats& s, const Stats* floor) {
+  std::printf("%-26s %10.0f %10.1f %10.1f %10.1f", path.c_str(), s.calls_per_second,
               1e6 / s.calls_per_second, s.median_us, s.p99_us);
-  if (direct) std::printf(" %10.1fx", direct->calls_per_second / s.calls_per_second);
+  if (floor) std::printf(" %8.2fx %8.2fx", floor->calls_per_second / s.calls_per_second, s.median_us / floor->median_us);
   std::printf("\n");
 }
 
-std::filesystem::path fresh_folder(RunCleanup& cleanup, const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  cleanup.add_folder(dir);
-  return dir;
-}
-
-const std::string kBinary = std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos";
+const std::string kBinaryDir = ZELVORA_BINARY_DIR;
+const std::string kBinary = kBinaryDir + "/zelvora-pos";
 const Json kSelect = {{"db", "sqlite:bench.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
 const Json kInsert = {{"db", "sqlite:bench.db"}, {"query", "INSERT INTO bench (v) VALUES (?)"}, {"values", {"x"}}};
 
+// "PORT/?token=TOKEN" after the program's serving line.
+IpcClient connect_to_program(Child& server) {
+  auto address = server.wait_for("serving on http://127.0.0.1:", 30);
+  auto token_at = address ? address->find("/?token=") : std::string::npos;
+  if (token_at == std::string::npos) throw std::runtime_error("loopback: no serving line:\n" + server.text);
+  return IpcClient(std::stoi(address->substr(0, token_at)), address->substr(token_at + 8));
+}
+
+struct Round {
+  Stats loopback_select, loopback_insert, echo_http;
+  std::optional<Stats> window_select, window_insert, echo_window;
+};
+
+Stats stats_of(const std::string& line) {
+  Json j = Json::parse(line);
+  return Stats{j["calls_per_second"], j["median_us"], j["p99_us"]};
+}
+
+Round run_round(RunCleanup& cleanup, int calls, const std::string* display) {
+  Round round;
+  auto loopback_dir = fresh_folder(cleanup, "zelvora-bench-loopback-");
+  {
+    Child server(cleanup, {kBinary, "--serve"},
+                 {"ZELVORA_DATA_DIR=" + loopback_dir.string(), "ASAN_OPTIONS=detect_leaks=0"});
+    IpcClient client = connect_to_program(server);
+    client.call("plugin:sql|load", {{"db", "sqlite:bench.db"}});
+    client.call("plugin:sql|execute", {{"db", "sqlite:bench.db"},
+                                       {"query", "CREATE TABLE bench (id INTEGER PRIMARY KEY, v TEXT)"},
+                                       {"values", Json::array()}});
+    round.loopback_select = measure(calls, [&] { client.call("plugin:sql|select", kSelect); });
+    round.loopback_insert = measure(calls, [&] { client.call("plugin:sql|execute", kInsert); });
+  }
+  cleanup.remove_folder(loopback_dir);
+  {
+    Child echo(cleanup, {kBinaryDir + "/bench/floors/http_echo"}, {});
+    auto port = echo.wait_for("FLOOR serving on ", 30);
+    if (!port) throw std::runtime_error("http_echo: no serving line");
+    IpcClient client(std::stoi(*port), "none");
+    round.echo_http = measure(calls, [&] { client.call("plugin:sql|select", kSelect); });
+  }
+  if (!display) return round;
+
+  auto window_dir = fresh_folder(cleanup, "zelvora-bench-window-");
+  {
+    Child window(cleanup, {kBinary},
+                 {"DISPLAY=" + *display, "ZELVORA_DATA_DIR=" + window_dir.string(),
+                  "ZELVORA_WINDOW_BENCH=" + std::to_string(calls), "ASAN_OPTIONS=detect_leaks=0"});
+    if (window.wait_for("ZELVORA bench insert ", 600)) {
+      round.window_select = stats_of(*window.after("ZELVORA bench select "));
+      round.window_insert = stats_of(*window.after("ZELVORA bench insert "));
+    } else {
+      std::fprintf(stderr, "window: no bench lines:\n%s\n", window.text.c_str());
+    }
+  }
+  cleanup.remove_folder(window_dir);
+  {
+    Child echo(cleanup, {kBinaryDir + "/bench/floors/bare_window", "echo", std::to_string(calls)},
+               {"DISPLAY=" + *display});
+    if (auto line = echo.wait_for("FLOOR echo ", 600)) {
+      round.echo_window = stats_of(*line);
+    } else {
+      std::fprintf(stderr, "bare window: no echo line:\n%s\n", echo.text.c_str());
+    }
+  }
+  return round;
+}
+
+// The round whose ratio to its own floor is the median one, so a figure and its floor are always
+// from the same moment of a loaded machine.
+template <class Pick>
+const Round* median_round(const std::vector<Round>& rounds, Pick ratio) {
+  std::vector<const Round*> usable;
+  for (const auto& r : rounds) {
+    if (ratio(r)) usable.push_back(&r);
+  }
+  if (usable.empty()) return nullptr;
+  std::sort(usable.begin(), usable.end(), [&](auto* a, auto* b) { return *ratio(*a) < *ratio(*b); });
+  return usable[usable.size() / 2];
+}
+
 int run(RunCleanup& cleanup, int argc, char** argv) {
   int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
-  // The web view rounds performance.now() to whole milliseconds, so the window's median and p99
-  // are coarse; its mean (from calls per second) is exact.
-  std::printf("%d calls each; latency in microseconds; ratio = bridge mean / direct mean\n", calls);
-  std::printf("%-9s %-9s %12s %12s %12s %12s %11s\n", "transport", "statement", "calls/s", "mean", "median",
-              "p99", "ratio");
+  int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::printf("%d calls each, %d rounds; latency in microseconds; ratio = floor's calls/s / path's\n",
+              calls, rounds);
 
   auto direct_dir = fresh_folder(cleanup, "zelvora-bench-direct-");
   Stats direct_select, direct_insert;
@@ -221,64 +211,39 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
     direct_select = measure(calls, [&] { direct.run("SELECT 1", nullptr); });
     direct_insert = measure(calls, [&] { direct.run("INSERT INTO bench (v) VALUES (?)", "x"); });
   }
-  print("direct", "select", direct_select, nullptr);
-  print("direct", "insert", direct_insert, nullptr);
-
-  auto loopback_dir = fresh_folder(cleanup, "zelvora-bench-loopback-");
-  {
-    Child server(cleanup, {kBinary, "--serve"}, {"ZELVORA_DATA_DIR=" + loopback_dir.string(), "ASAN_OPTIONS=detect_leaks=0"});
-    auto address = server.wait_for("serving on http://127.0.0.1:", 30);  // "PORT/?token=TOKEN"
-    auto token_at = address ? address->find("/?token=") : std::string::npos;
-    if (token_at == std::string::npos) {
-      std::fprintf(stderr, "loopback: no serving line:\n%s\n", server.text.c_str());
-      return 1;
-    }
-    IpcClient client(std::stoi(address->substr(0, token_at)), address->substr(token_at + 8));
-    client.call("plugin:sql|load", {{"db", "sqlite:bench.db"}});
-    client.call("plugin:sql|execute", {{"db", "sqlite:bench.db"},
-                                       {"query", "CREATE TABLE bench (id INTEGER PRIMARY KEY, v TEXT)"},
-                                       {"values", Json::array()}});
-    print("loopback", "select", measure(calls, [&] { client.call("plugin:sql|select", kSelect); }), &direct_select);
-    print("loopback", "insert", measure(calls, [&] { client.call("plugin:sql|execute", kInsert); }), &direct_insert);
-  }
-
-  if (std::system("command -v Xvfb >/dev/null 2>&1") == 0) {
-    // Xvfb picks a free display and writes its number; it is stopped after the window.
-    Child display(cleanup, {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  {}, true);
-    auto number = display.wait_for("", 30);
-    if (!number || number->empty()) {
-      std::fprintf(stderr, "window: Xvfb gave no display\n");
-      return 1;
-    }
-    auto window_dir = fresh_folder(cleanup, "zelvora-bench-window-");
-    Child window(cleanup, {kBinary},
-                 {"DISPLAY=:" + *number, "ZELVORA_DATA_DIR=" + window_dir.string(),
-                  "ZELVORA_WINDOW_BENCH=" + std::to_string(calls), "ASAN_OPTIONS=detect_leaks=0"});
-    if (window.wait_for("ZELVORA bench insert ", 600)) {
-      for (const char* which : {"select", "insert"}) {
-        Json j = Json::parse(*window.after(std::string("ZELVORA bench ") + which + " "));
-        Stats s{j["calls_per_second"], j["median_us"], j["p99_us"]};
-        print("window", which, s, std::string(which) == "select" ? &direct_select : &direct_insert);
-      }
-    } else {
-      std::fprintf(stderr, "window: no bench lines:\n%s\n", window.text.c_str());
-    }
-    cleanup.remove_folder(window_dir);
-  }
   cleanup.remove_folder(direct_dir);
-  cleanup.remove_folder(loopback_dir);
+
+  std::optional<Display> display;
+  if (have_xvfb()) display.emplace(cleanup);
+  std::vector<Round> all;
+  for (int i = 0; i < rounds; ++i) all.push_back(run_round(cleanup, calls, display ? &display->name : nullptr));
+
+  std::printf("%-26s %10s %10s %10s %10s %9s %9s\n", "path", "calls/s", "mean", "median", "p99", "ratio", "(median)");
+  print("direct select", direct_select, nullptr);
+  print("direct insert", direct_insert, nullptr);
+  auto ratio = [](const Stats& path, const Stats& floor) { return floor.calls_per_second / path.calls_per_second; };
+  if (auto* r = median_round(all, [&](const Round& x) { return std::optional(ratio(x.loopback_select, x.echo_http)); })) {
+    print("floor: bare HTTP echo", r->echo_http, nullptr);
+    print("loopback select", r->loopback_select, &r->echo_http);
+    print("loopback insert", r->loopback_insert, &direct_insert);
+  }
+  auto window_ratio = [&](const Round& x) -> std::optional<double> {
+    if (!x.window_select || !x.echo_window) return std::nullopt;
+    return ratio(*x.window_select, *x.echo_window);
+  };
+  if (auto* r = median_round(all, window_ratio)) {
+    print("floor: bare window echo", *r->echo_window, nullptr);
+    print("window select", *r->window_select, &*r->echo_window);
+    print("window insert", *r->window_insert, &direct_insert);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::printf("round %zu ratios: loopback %.2fx", i + 1, ratio(all[i].loopback_select, all[i].echo_http));
+    if (auto w = window_ratio(all[i])) std::printf(", window %.2fx", *w);
+    std::printf("\n");
+  }
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  RunCleanup cleanup;
-  try {
-    return run(cleanup, argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bridge_roundtrip: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return zelvora::bench::bench_main("bridge_roundtrip", argc, argv, run); }

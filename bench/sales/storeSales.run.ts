@@ -1,6 +1,7 @@
 // Stores 1,000 sales of 5 lines each into a database of 20,000 products, through the real page
-// services and the real loopback bridge, and prints the time and the statements per sale.
-// Goal: a cashier never waits, under 30 ms per sale. Printed, not asserted.
+// services and the real loopback bridge, and prints the time and the statements per sale beside
+// its floor, taken between the sales in the same run: one bridge call that commits one row (one
+// call and one commit, what a sale cannot go below). Goal: 4 ms median. Printed, not asserted.
 import { afterAll, beforeAll, expect, test } from 'vitest'
 import { getDatabase, initializeDatabase, sqlStatement, writeAllOrNothing } from '../../ui/src/data'
 import { resetDatabaseHandleForTests } from '../../ui/src/data/database'
@@ -15,7 +16,7 @@ const CATEGORIES = 20
 const KITCHEN_CATEGORIES = 4 // one product in five goes to the kitchen
 const SALES = 1_000
 const LINES = 5
-const GOAL_MS = 30
+const GOAL_MS = 4
 const WAREHOUSE = 1
 
 let shell: BenchShell
@@ -112,6 +113,7 @@ beforeAll(async () => {
   await initializeDatabase()
   const started = performance.now()
   await seedCatalogue()
+  await (await getDatabase()).execute('CREATE TABLE bench_floor (id INTEGER PRIMARY KEY, v TEXT)')
   console.info(`seeded ${PRODUCTS} products in ${(performance.now() - started).toFixed(0)} ms`)
 })
 
@@ -124,26 +126,40 @@ test(`store ${SALES} sales of ${LINES} lines`, async () => {
   const log = console.log
   console.log = () => {}
   const random = seededRandom(20260301)
+  const db = await getDatabase()
   const times: number[] = []
-  const before = { ...counts }
+  const floors: number[] = []
+  const bareCalls: number[] = []
+  let calls = 0
+  let statements = 0
   try {
     for (let i = 0; i < SALES; i++) {
       const payload = cart(random)
+      const before = { ...counts }
       const started = performance.now()
       await createLocalSale({ tenant_id: 'bench', domain: 'bench.local', payload })
       times.push(performance.now() - started)
+      calls += counts.calls - before.calls
+      statements += counts.statements - before.statements
+      const floorStarted = performance.now()
+      await writeAllOrNothing([sqlStatement('INSERT INTO bench_floor (v) VALUES (?)', ['x'])])
+      floors.push(performance.now() - floorStarted)
+      const callStarted = performance.now()
+      await db.select('SELECT 1')
+      bareCalls.push(performance.now() - callStarted)
     }
   } finally {
     console.log = log
   }
-  const calls = (counts.calls - before.calls) / SALES
-  const statements = (counts.statements - before.statements) / SALES
+  calls /= SALES
+  statements /= SALES
+  const floor = percentile([...floors].sort((a, b) => a - b), 50)
+  const bareCall = percentile([...bareCalls].sort((a, b) => a - b), 50)
   const sorted = [...times].sort((a, b) => a - b)
   const median = percentile(sorted, 50)
   const p99 = percentile(sorted, 99)
   const mean = times.reduce((a, b) => a + b, 0) / SALES
 
-  const db = await getDatabase()
   const [stored] = await db.select<{ sales: number; items: number; kitchen: number }>(
     `SELECT (SELECT COUNT(*) FROM sales) AS sales, (SELECT COUNT(*) FROM sale_items) AS items,
             (SELECT COUNT(*) FROM kitchen_orders) AS kitchen`,
@@ -153,7 +169,9 @@ test(`store ${SALES} sales of ${LINES} lines`, async () => {
       `sales stored: ${stored.sales} (${stored.items} lines, ${stored.kitchen} kitchen orders)`,
       `per sale: median ${median.toFixed(2)} ms, p99 ${p99.toFixed(2)} ms, mean ${mean.toFixed(2)} ms, max ${sorted[SALES - 1].toFixed(2)} ms`,
       `per sale: ${calls.toFixed(2)} bridge calls, ${statements.toFixed(2)} SQL statements`,
-      `goal under ${GOAL_MS} ms per sale (p99): ${p99 < GOAL_MS ? 'met' : 'MISSED'}`,
+      `floor (one call committing one row): median ${floor.toFixed(2)} ms; sale / floor ${(median / floor).toFixed(2)}x`,
+      `one call (SELECT 1): median ${bareCall.toFixed(2)} ms`,
+      `goal ${GOAL_MS} ms median per sale: ${median <= GOAL_MS ? 'met' : 'MISSED'}`,
     ].join('\n'),
   )
   expect(stored).toMatchObject({ sales: SALES, items: SALES * LINES })

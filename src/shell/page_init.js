@@ -185,33 +185,51 @@ function zelvoraInstallShell(boot) {
   }
 
 
-  // Times `calls` SQL round trips of each kind from the page and logs one line per kind.
+  // Times `calls` SQL round trips of each kind from the page, once the page has started, and
+  // logs one line per kind. The page's clock ticks in whole milliseconds here, so calls are timed
+  // per batch of 100: the median and 99th percentile are those of the batches' means.
   function runBench(shell, calls) {
     var db = 'sqlite:bench.db';
+    var BATCH = 100;
     function timed(label, call) {
-      var times = [];
+      var batches = [];
       var started = performance.now();
+      function batch(left, t) {
+        if (left === 0) { batches.push((performance.now() - t) * 1000 / BATCH); return Promise.resolve(); }
+        return call().then(function () { return batch(left - 1, t); });
+      }
       function next(i) {
-        if (i >= calls) return Promise.resolve();
-        var t = performance.now();
-        return call().then(function () { times.push(performance.now() - t); return next(i + 1); });
+        if (i * BATCH >= calls) return Promise.resolve();
+        return batch(BATCH, performance.now()).then(function () { return next(i + 1); });
       }
       return next(0).then(function () {
         var total = performance.now() - started;
-        times.sort(function (a, b) { return a - b; });
+        batches.sort(function (a, b) { return a - b; });
         console.log('ZELVORA bench ' + label + ' ' + JSON.stringify({
-          calls_per_second: calls / (total / 1000),
-          median_us: times[times.length >> 1] * 1000,
-          p99_us: times[Math.min(times.length - 1, Math.floor(times.length * 0.99))] * 1000,
+          calls_per_second: batches.length * BATCH / (total / 1000),
+          median_us: batches[batches.length >> 1],
+          p99_us: batches[Math.min(batches.length - 1, Math.floor(batches.length * 0.99))],
         }));
       });
     }
+    function select() { return shell.invoke('plugin:sql|select', { db: db, query: 'SELECT 1', values: [] }); }
+    var warm = 0;
+    function warmUp() { return warm++ < 200 ? select().then(warmUp) : Promise.resolve(); }
     shell.invoke('plugin:sql|load', { db: db })
       .then(function () { return shell.invoke('plugin:sql|execute', { db: db, query: 'CREATE TABLE IF NOT EXISTS bench (id INTEGER PRIMARY KEY, v TEXT)', values: [] }); })
-      .then(function () { return timed('select', function () { return shell.invoke('plugin:sql|select', { db: db, query: 'SELECT 1', values: [] }); }); })
+      .then(warmUp)
+      .then(function () { return timed('select', select); })
       .then(function () { return timed('insert', function () { return shell.invoke('plugin:sql|execute', { db: db, query: 'INSERT INTO bench (v) VALUES (?)', values: ['x'] }); }); })
       .catch(function (text) { console.log('ZELVORA bench failed ' + JSON.stringify(text)); });
   }
 
-  if (boot.benchCalls > 0) runBench(shell, boot.benchCalls);
+  // The page's own start-up runs first, so the calls are timed on a settled page.
+  if (boot.benchCalls > 0) {
+    var settled = function () {
+      var app = document.getElementById('app');
+      if (!app || app.children.length === 0) return void setTimeout(settled, 100);
+      setTimeout(function () { runBench(shell, boot.benchCalls); }, 500);
+    };
+    window.addEventListener('load', settled);
+  }
 }

@@ -5,8 +5,7 @@
 // 1024×768.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
-import { screenshotBothLanguages } from './support/screenshots'
-import { openRoute, seedDocuments, startSetUp, type DocumentsApp } from './documents/documentsApp'
+import { openRoute, pictures as picturesAt, seedDocuments, startSetUp, type DocumentsApp } from './documents/documentsApp'
 
 let d: DocumentsApp
 let page: Page
@@ -15,13 +14,7 @@ const rows = (attr: string) => page.$$eval(`[${attr}]`, (els, a) => els.map((el)
 async function searchFor(prefix: string, text: string): Promise<void> {
   await page.fill(`[data-test="${prefix}-search"]`, text)
 }
-async function pictures(name: string, cashierWidth: boolean): Promise<void> {
-  await screenshotBothLanguages(page, name)
-  if (!cashierWidth) return
-  await page.setViewportSize({ width: 1024, height: 768 })
-  await screenshotBothLanguages(page, `${name}-1024`)
-  await page.setViewportSize({ width: 1366, height: 768 })
-}
+const pictures = (name: string, cashierWidth: boolean) => picturesAt(page, name, cashierWidth)
 
 beforeAll(async () => {
   d = await startSetUp()

@@ -2,18 +2,15 @@
 // service as its serverApiBase: choose the environment and register the device on the settings
 // page, then store sales with the page's own services and report them while the fake answers,
 // while it is stopped, and while it never answers.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { basename, extname, join, resolve } from 'node:path'
+import { rmSync } from 'node:fs'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { build } from 'vite'
 import type { Page } from 'playwright-core'
 import { startApp, type App } from './support/app'
+import { buildPageWith, routePage } from './documents/pageBundle'
 import { startZatcaFake, ZATCA_FAKE_PATHS, type ZatcaFake } from '../fakes/zatcaApi.mjs'
 import type { PageServices } from '../../ui/tests/documents/browser/pageWithServices'
 import { DATABASE_URL } from '../../ui/src/data/database'
 
-const uiRoot = resolve(__dirname, '../../ui')
 const DB = DATABASE_URL
 const OTP = '482913'
 
@@ -21,37 +18,6 @@ let app: App
 let page: Page
 let fake: ZatcaFake
 let bundle = ''
-
-// The page from the same sources, with its services on window; the program still serves the
-// bridge, the fonts and the injected shell script.
-async function buildPage(): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), 'zelvora-zatca-page-'))
-  await build({
-    root: uiRoot,
-    configFile: join(uiRoot, 'vite.config.ts'),
-    logLevel: 'warn',
-    define: { 'process.env.NODE_ENV': '"production"' },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      lib: { entry: join(uiRoot, 'tests/documents/browser/pageWithServices.ts'), formats: ['es'], fileName: 'page' },
-    },
-  })
-  return outDir
-}
-
-// The program's own document stays (so the page keeps its loopback address space for fetch);
-// only its script and stylesheet are swapped for the bundle's, chunks served beside them.
-async function routePage(target: Page): Promise<void> {
-  await target.route(`${app.origin}/assets/**`, (route) => {
-    const name = basename(new URL(route.request().url()).pathname)
-    const own = existsSync(join(bundle, name))
-    const file = own ? name : /^index-.*\.js$/.test(name) ? 'page.js' : /^index-.*\.css$/.test(name) ? 'page.css' : null
-    if (file === null) return route.continue()
-    const type = extname(file) === '.css' ? 'text/css' : 'text/javascript'
-    return route.fulfill({ contentType: type, body: readFileSync(join(bundle, file)) })
-  })
-}
 
 function sql<T>(query: string, values: unknown[] = []): Promise<T[]> {
   return app.invoke<T[]>('plugin:sql|select', { db: DB, query, values })
@@ -100,11 +66,11 @@ async function sellAndReport(): Promise<Record<string, unknown>> {
 }
 
 beforeAll(async () => {
-  ;[bundle, fake] = await Promise.all([buildPage(), startZatcaFake()])
+  ;[bundle, fake] = await Promise.all([buildPageWith('tests/documents/browser/pageWithServices.ts'), startZatcaFake()])
   app = await startApp({ env: { ZELVORA_SERVER_API_BASE: `${fake.url}/api` } })
   page = app.page
   page.on('dialog', (dialog) => void dialog.accept())
-  await routePage(page)
+  await routePage(page, app.origin, bundle)
   await page.reload()
   await page.waitForFunction(() => (window as unknown as { __zatcaE2e?: unknown }).__zatcaE2e !== undefined)
   await signInAdmin()

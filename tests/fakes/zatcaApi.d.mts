@@ -1,7 +1,16 @@
 // Types of the loopback fake of the maker's ZATCA web API (zatcaApi.mjs).
+/** One field of a multipart body: a text, or a file with its bytes. */
+export type MultipartField =
+  | { name: string; value: string }
+  | { name: string; filename: string; type: string; size: number; bytes: Buffer }
+
 export interface RecordedRequest {
   method: string
   path: string
+  /** The query as sent, "?" included; '' without one. */
+  query: string
+  /** The fields of a multipart body in the order sent; null for other bodies. */
+  fields: MultipartField[] | null
   headers: Record<string, string | string[] | undefined>
   /** The parsed JSON body; the raw text when it is not JSON; null when empty. */
   body: unknown
@@ -31,6 +40,9 @@ export interface ZatcaFake {
   clearScripts(): void
   reset(): void
   device(): FakeDevice
+  addRemoteSale(sale: Record<string, unknown> & { id: number | string }, receipt: Record<string, unknown>): void
+  failVideoChunk(index: number, attempts: number, reply?: { status: number; body: unknown }): void
+  media(saleId: number | string): Array<Record<string, unknown>>
   close(): Promise<void>
 }
 

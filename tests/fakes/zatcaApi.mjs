@@ -1,17 +1,21 @@
-// A fake of the maker's ZATCA web API on loopback, for tests and for trying the program without
-// the real service. It answers the four calls with the service's envelope, answers CORS
+// A fake of the maker's web API on loopback, for tests and for trying the program without the
+// real service. It answers the four ZATCA calls and the sale screen's calls (posApi.mjs: remote
+// sales, receipts, service images and video chunks) with the service's envelope, answers CORS
 // preflights (the web view sends them), records every request, and can be scripted per path.
 //
 //   import { startZatcaFake } from '../../tests/fakes/zatcaApi.mjs'
 //   const fake = await startZatcaFake()          // { port } to choose one; 0 picks a free port
 //   fake.url                                     "http://127.0.0.1:PORT" (give it to the program as
 //                                                ZELVORA_SERVER_API_BASE)
-//   fake.requests                                every request: { method, path, headers, body,
-//                                                reply: { status, body } once answered }
+//   fake.requests                                every request: { method, path, query, headers, body,
+//                                                fields (multipart, in order), reply: { status, body } }
 //   fake.script(path, reply)                     answers `path` with `reply` until cleared:
 //       { status?: number, body?: object | string | ((request) => object | string), hang?: true }
 //       a string body is sent as it is (empty or not JSON); `hang` never answers
-//   fake.clearScripts(); fake.reset()            drop the scripts / also the device and records
+//   fake.clearScripts(); fake.reset()            drop the scripts / also the device, sales and records
+//   fake.addRemoteSale(sale, receipt)            a sale the server holds, with its receipt
+//   fake.failVideoChunk(index, attempts, reply?) the chunk of that index fails that many times
+//   fake.media(saleId)                           the service media the fake holds for a sale
 //   await fake.close()                           stops it, ending hung requests too
 //
 // By hand: node tests/fakes/zatcaApi.mjs --port 8787
@@ -20,6 +24,7 @@
 import { createHash, randomUUID } from 'node:crypto'
 import { createServer } from 'node:http'
 import { pathToFileURL } from 'node:url'
+import { addRemoteSale, multipartFields, newPosStore, posAnswer } from './posApi.mjs'
 
 export const ZATCA_FAKE_PATHS = {
   environment: '/api/offline/zatca/environment',
@@ -128,7 +133,7 @@ function readBody(request) {
   return new Promise((resolve, reject) => {
     const chunks = []
     request.on('data', (chunk) => chunks.push(chunk))
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')))
+    request.on('end', () => resolve(Buffer.concat(chunks)))
     request.on('error', reject)
   })
 }
@@ -145,8 +150,9 @@ function parsed(text) {
 function corsHeaders(request) {
   return {
     'Access-Control-Allow-Origin': request.headers.origin ?? '*',
-    'Access-Control-Allow-Methods': 'POST, OPTIONS',
-    'Access-Control-Allow-Headers': request.headers['access-control-request-headers'] ?? 'Content-Type, Accept',
+    'Access-Control-Allow-Methods': 'GET, POST, DELETE, OPTIONS',
+    'Access-Control-Allow-Headers':
+      request.headers['access-control-request-headers'] ?? 'Content-Type, Accept, Authorization, X-Tenant-Domain',
     'Access-Control-Allow-Private-Network': 'true',
     'Access-Control-Max-Age': '600',
     Vary: 'Origin',
@@ -155,16 +161,20 @@ function corsHeaders(request) {
 
 export async function startZatcaFake(options = {}) {
   let device = newDevice()
+  let pos = newPosStore()
   const scripts = new Map()
   const requests = []
   const sockets = new Set()
   const log = options.log ?? (() => {})
 
   const server = createServer(async (request, response) => {
-    const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname
-    const text = await readBody(request)
-    const body = parsed(text)
-    const record = { method: request.method ?? '', path, headers: { ...request.headers }, body, reply: null }
+    const url = new URL(request.url ?? '/', 'http://127.0.0.1')
+    const path = url.pathname
+    const bytes = await readBody(request)
+    const fields = multipartFields(request.headers['content-type'], bytes)
+    const body = fields ? null : parsed(bytes.toString('utf8'))
+    const method = request.method ?? ''
+    const record = { method, path, query: url.search, headers: { ...request.headers }, body, fields, reply: null }
     requests.push(record)
     log(`${request.method} ${path}`)
     if (request.method === 'OPTIONS') {
@@ -178,10 +188,9 @@ export async function startZatcaFake(options = {}) {
     if (scripted) {
       const content = typeof scripted.body === 'function' ? scripted.body({ path, headers: request.headers, body }) : scripted.body
       reply = { status: scripted.status ?? 200, body: content ?? '' }
-    } else if (request.method !== 'POST') {
-      reply = refused(405, 'Method not allowed')
     } else {
-      reply = answer(device, path, body)
+      reply = posAnswer(pos, { method, path, query: url.searchParams, fields })
+      if (!reply) reply = method === 'POST' ? answer(device, path, body) : refused(405, 'Method not allowed')
     }
     record.reply = reply
     const payload = typeof reply.body === 'string' ? reply.body : JSON.stringify(reply.body)
@@ -210,7 +219,11 @@ export async function startZatcaFake(options = {}) {
       scripts.clear()
       requests.length = 0
       device = newDevice()
+      pos = newPosStore()
     },
+    addRemoteSale: (sale, receipt) => addRemoteSale(pos, sale, receipt),
+    failVideoChunk: (index, attempts, reply) => void pos.chunkFailures.set(index, { left: attempts, reply }),
+    media: (saleId) => [...(pos.media.get(String(saleId)) ?? [])],
     device: () => ({ ...device }),
     close: () =>
       new Promise((resolve) => {

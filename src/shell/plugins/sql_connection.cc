@@ -379,16 +379,23 @@ Result<Json> SqlConnection::execute(const SqlStatement& statement, std::stop_tok
   return turn.finish(execute_on(turn.handle(), statement));
 }
 
+namespace {
+
+Result<Json> select_on(Handle& handle, const SqlStatement& statement) {
+  auto prepared = prepare_bound(handle, statement);
+  if (!prepared) return fail(prepared.error());
+  Json rows = Json::array();
+  auto done = step_to_end(handle.db.get(), prepared->get(), &rows);
+  if (!done) return fail(done.error());
+  return rows;
+}
+
+}  // namespace
+
 Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_token gone) {
   Turn turn(*this, std::move(gone));
   if (!turn.has_lock()) return fail("the caller is gone");
-  sqlite3* db = turn.db();
-  auto prepared = prepare_bound(turn.handle(), statement);
-  if (!prepared) return turn.finish(fail(prepared.error()));
-  Json rows = Json::array();
-  auto done = step_to_end(db, prepared->get(), &rows);
-  if (!done) return turn.finish(fail(done.error()));
-  return rows;
+  return turn.finish(select_on(turn.handle(), statement));
 }
 
 Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,
@@ -403,7 +410,7 @@ Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,
   auto begun = run_fixed(db, "BEGIN IMMEDIATE");
   if (!begun) return fail(begun.error());
   for (const auto& statement : statements) {
-    auto result = execute_on(turn.handle(), statement);
+    auto result = statement.rows ? select_on(turn.handle(), statement) : execute_on(turn.handle(), statement);
     if (!result) {
       Result<Json> first_error = turn.finish(fail(result.error()));
       turn.disarm();

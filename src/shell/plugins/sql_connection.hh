@@ -26,6 +26,7 @@ namespace zelvora::shell {
 struct SqlStatement {
   std::string query;
   Json values = Json::array();  // numbers, texts, null, booleans (bound as 1 and 0)
+  bool rows = false;            // in a batch: answer the statement's rows, as select() does
 };
 
 class SqlConnection {
@@ -59,8 +60,9 @@ class SqlConnection {
   Result<Json> execute(const SqlStatement& statement, std::stop_token gone = {});
   // Runs one statement to its end and answers its rows as objects keyed by column name.
   Result<Json> select(const SqlStatement& statement, std::stop_token gone = {});
-  // Runs every statement as execute() inside one transaction: the list of their results, or,
-  // after rolling everything back, the first failure's text. The time limit is the whole batch's.
+  // Runs every statement as execute() inside one transaction (as select() when it asks for its
+  // rows): the list of their results, or, after rolling everything back, the first failure's
+  // text. The time limit is the whole batch's. A document's reads and writes thus take one call.
   Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
 
  private:

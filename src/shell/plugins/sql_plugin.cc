@@ -52,8 +52,22 @@ SqlStatement statement_of(const Json& args, const std::string& command) {
   return SqlStatement{ArgReader(args, command).text("query"), values_of(args, command)};
 }
 
+// A batch's statement: `rows: true` asks for its rows in place of its counts.
+SqlStatement batch_statement_of(const Json& entry) {
+  SqlStatement statement = statement_of(entry, "batch");
+  if (entry.is_object()) {
+    auto rows = entry.find("rows");
+    if (rows != entry.end() && !rows->is_null()) {
+      if (!rows->is_boolean()) {
+        throw DecodeError("invalid args `rows` for command `batch`: invalid type, expected a boolean");
+      }
+      statement.rows = rows->get<bool>();
+    }
+  }
+  return statement;
+}
+
 std::vector<SqlStatement> statements_of(const Json& args) {
-  const std::string command = "batch";
   auto it = args.is_object() ? args.find("statements") : args.end();
   if (!args.is_object() || it == args.end()) {
     throw DecodeError(
@@ -67,7 +81,7 @@ std::vector<SqlStatement> statements_of(const Json& args) {
   }
   std::vector<SqlStatement> list;
   list.reserve(it->size());
-  for (const Json& entry : *it) list.push_back(statement_of(entry, command));
+  for (const Json& entry : *it) list.push_back(batch_statement_of(entry));
   return list;
 }
 

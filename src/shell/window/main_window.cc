@@ -76,11 +76,13 @@ PageDiagnostics diagnostics_requested() {
   return diagnostics;
 }
 
-// With the self-test, ZELVORA_WINDOW_PROBE names a script file of the window's test that runs in
-// every page after its own scripts (it reads back what the real window drew and did).
+// With the self-test or the benchmark, ZELVORA_WINDOW_PROBE names a script file of the window's
+// test or benchmark that runs in every page after its own scripts (it reads back what the real
+// window drew and did, or times it).
 std::string probe_script(const PageDiagnostics& diagnostics) {
   const char* path = std::getenv("ZELVORA_WINDOW_PROBE");
-  if (!diagnostics.self_test || !path || !*path) return {};
+  const bool wanted = diagnostics.self_test || std::getenv("ZELVORA_WINDOW_BENCH") != nullptr;
+  if (!wanted || !path || !*path) return {};
   std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();

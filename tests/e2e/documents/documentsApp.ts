@@ -2,6 +2,7 @@
 // through its own first-run page, with a sale, a return with its credit note and a debit note
 // written through the page's SQL bridge as the services store them.
 import type { Page } from 'playwright-core'
+import { screenshotBothLanguages } from '../support/screenshots'
 import { startApp, type App } from '../support/app'
 import { DATABASE_URL } from '../../../ui/src/data/database'
 
@@ -27,6 +28,15 @@ export async function startSetUp(): Promise<DocumentsApp> {
   const sql = <T>(query: string, values: unknown[] = []) =>
     app.invoke<T[]>('plugin:sql|select', { db: DATABASE_URL, query, values })
   return { app, page, sql }
+}
+
+/** Pictures in both languages at 1366×768 and, for what a cashier uses, at 1024×768 too. */
+export async function pictures(page: Page, name: string, cashierWidth: boolean): Promise<void> {
+  await screenshotBothLanguages(page, name)
+  if (!cashierWidth) return
+  await page.setViewportSize({ width: 1024, height: 768 })
+  await screenshotBothLanguages(page, `${name}-1024`)
+  await page.setViewportSize({ width: 1366, height: 768 })
 }
 
 /** Opens a page by its route and waits for `ready`. */

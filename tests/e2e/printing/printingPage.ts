@@ -1,19 +1,16 @@
 // The fixture of the printing end-to-end test: a private cupsd with raw queues, the real binary
 // in its loopback mode pointed at it, and Chromium on the page it serves with the printing module
 // bundled in.
-import { spawnSync } from 'node:child_process'
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { build } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import type { Page } from 'playwright-core'
 import { binaryPath, startApp } from '../support/app'
+import { startPrivateCups } from '../support/privateCups'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const root = resolve(here, '../../..')
-const cupsScript = join(root, 'tests/native/printing/private_cups.sh')
 const SCHEMA_WAIT_MS = 20_000
 
 export const binary = binaryPath
@@ -65,16 +62,9 @@ async function bundle(): Promise<string> {
 }
 
 export async function openPrintingPage(queues: string[]): Promise<PrintingPage> {
-  const dir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-print-'))
-  const cupsDir = join(dir, 'cups')
-  // The queue's filter runs as the user lp and must reach the folder.
-  chmodSync(dir, 0o755)
-  mkdirSync(cupsDir)
-  const started = spawnSync('bash', [cupsScript, 'start', cupsDir, ...queues], { encoding: 'utf8' })
-  if (started.status !== 0) throw new Error('private cupsd: ' + started.stderr)
-  const cupsServer = started.stdout.trim()
-  const env = { ...process.env, CUPS_SERVER: cupsServer }
-  const [app, code] = await Promise.all([startApp({ env: { CUPS_SERVER: cupsServer }, dataDir: join(dir, 'data') }), bundle()])
+  const cups = startPrivateCups(queues)
+  const cupsServer = cups.server
+  const [app, code] = await Promise.all([startApp({ env: { CUPS_SERVER: cupsServer }, dataDir: join(cups.dir, 'data') }), bundle()])
   const page = app.page
   page.on('pageerror', (e) => console.error('page error:', e))
   // The page creates its schema at start-up; running it a second time alongside would race it.
@@ -90,13 +80,6 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
     await page.evaluate(() => (window as PrintingWindow).zelvoraPrinting.initializeDatabase())
   }
 
-  const lpstat = (args: string[]) => spawnSync('lpstat', args, { env, encoding: 'utf8' }).stdout
-  const completedJobs = (queue: string) => lpstat(['-W', 'completed', '-o', queue]).split('\n').filter((l) => l.trim()).length
-  async function delivered(queue: string): Promise<Buffer> {
-    for (let i = 0; i < 600 && lpstat(['-o', queue]).trim() !== ''; i++) await new Promise((r) => setTimeout(r, 50))
-    return readFileSync(join(cupsDir, 'out', `${queue}.bin`))
-  }
-
   return {
     page,
     cupsServer,
@@ -105,12 +88,11 @@ export async function openPrintingPage(queues: string[]): Promise<PrintingPage> 
         ([k, r, w]) => (window as PrintingWindow).zelvoraPrinting.renderedJob(k, r, w),
         [kind, receipt, paperWidth] as const,
       ),
-    delivered,
-    completedJobs,
+    delivered: cups.delivered,
+    completedJobs: cups.completedJobs,
     async close() {
       await app.stop()
-      spawnSync('bash', [cupsScript, 'stop', cupsDir])
-      rmSync(dir, { recursive: true, force: true })
+      cups.stop()
     },
   }
 }

@@ -81,7 +81,7 @@ struct PlatformRule {
 const std::vector<PlatformRule> kPlatformRules = {
     {"GTK/WebKit",
      {"gtk/", "gdk/", "gdk-pixbuf/", "webkit2/", "webkit/", "jsc/", "JavaScriptCore/"},
-     {"src/shell/window/", "tools/app_icon.cc"}},
+     {"src/shell/window/", "tools/app_icon.cc", "bench/floors/bare_window.cc"}},
     {"CUPS", {"cups/"}, {"src/printing/cups_spooler.cc", "tests/native/printing/private_cups.cc"}},
     {"termios",
      {"termios.h", "sys/termios.h", "asm/termbits.h", "asm/termios.h"},

@@ -196,6 +196,27 @@ TEST_F(SqlPluginTest, BatchCommitsEveryStatementTogether) {
   EXPECT_EQ(batch(Json::array()), Json::array());
 }
 
+// A document's reads ride in its batch: they see the writes before them, and a failing one takes
+// the writes with it.
+TEST_F(SqlPluginTest, BatchAnswersTheRowsOfTheStatementsThatAskForThem) {
+  load_with_items();
+  const Json results = batch(Json::array(
+      {{{"query", "INSERT INTO products (name, price) VALUES (?, ?)"}, {"values", {"tea", 2.5}}},
+       {{"query", "UPDATE products SET price = price * 2 RETURNING id, price"}, {"rows", true}},
+       {{"query", "SELECT name FROM products WHERE id = ?"}, {"values", {404}}, {"rows", true}},
+       {{"query", "SELECT name FROM products"}, {"rows", false}}}));
+  EXPECT_EQ(results, Json::parse(R"([{"rowsAffected":1,"lastInsertId":1},
+                                     [{"id":1,"price":5.0}],
+                                     [],
+                                     {"rowsAffected":0,"lastInsertId":null}])"));
+  EXPECT_EQ(batch(Json::array({{{"query", "INSERT INTO products (name) VALUES ('coffee')"}},
+                               {{"query", "SELECT * FROM nowhere"}, {"rows", true}}})),
+            "!no such table: nowhere");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":1}])"));
+  EXPECT_EQ(batch(Json::array({{{"query", "SELECT 1"}, {"rows", "yes"}}})),
+            "!invalid args `rows` for command `batch`: invalid type, expected a boolean");
+}
+
 TEST_F(SqlPluginTest, BatchRollsBackEverythingOnTheFirstError) {
   load_with_items();
   execute("INSERT INTO products (name) VALUES ('tea')");

@@ -1,6 +1,7 @@
 // Human-readable document references (INV-000042) from one counter row per document type. The
 // read and the increment are one UPDATE … RETURNING, so concurrent callers never share a number.
 import { getDatabase } from './database'
+import type { BatchStatement } from './sqlTypes'
 import { nowIso } from './values'
 
 export interface DocumentSequenceDefault {
@@ -79,39 +80,38 @@ export async function ensureDocumentSequence(documentType: string): Promise<Docu
   return row
 }
 
-interface AllocatedRow {
+export interface AllocatedNumber {
   prefix: string | null
   current_number: number | null
   padding: number | null
 }
 
-// Takes the type's current number and moves the counter on; undefined when its row is missing.
-async function allocateNumber(documentType: string): Promise<AllocatedRow | undefined> {
-  const db = await getDatabase()
-  const rows = await db.select<AllocatedRow>(
-    `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
+/**
+ * The statement that takes the type's current number and moves the counter on, for a batch (its
+ * rows: one AllocatedNumber, none when the counter row is missing). Fails like defaultsOf.
+ */
+export function documentNumberStatement(documentType: string): BatchStatement {
+  defaultsOf(documentType)
+  return {
+    query: `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
      WHERE document_type = ?
      RETURNING prefix, next_number - 1 AS current_number, padding`,
-    [nowIso(), documentType],
-  )
+    values: [nowIso(), documentType],
+    rows: true,
+  }
+}
+
+// Takes the type's current number and moves the counter on; undefined when its row is missing.
+async function allocateNumber(documentType: string): Promise<AllocatedNumber | undefined> {
+  const { query, values } = documentNumberStatement(documentType)
+  const db = await getDatabase()
+  const rows = await db.select<AllocatedNumber>(query, values)
   return rows[0]
 }
 
-/**
- * Allocates the type's next reference; the number is spent whatever happens to the document.
- * The counter row is recreated with the defaults only when it is missing: the usual call is one
- * statement.
- * Fails with "نوع المستند غير مدعوم: <type>" for an unknown type, with
- * "تعذر توليد رقم المستند <type>" when the counter row vanished, or with the SQL error.
- */
-export async function nextDocumentNumber(documentType: string): Promise<string> {
+/** The reference of an allocated number, with the type's defaults where the row lacks them. */
+export function referenceOf(documentType: string, allocated: AllocatedNumber): string {
   const defaults = defaultsOf(documentType)
-  let allocated = await allocateNumber(documentType)
-  if (!allocated) {
-    await ensureDocumentSequence(documentType)
-    allocated = await allocateNumber(documentType)
-  }
-  if (!allocated) throw new Error('تعذر توليد رقم المستند ' + documentType)
   const number = positiveInteger(allocated.current_number, 1)
   const padding = positiveInteger(allocated.padding, DEFAULT_PADDING)
   const stored = allocated.prefix === null ? '' : String(allocated.prefix).trim()
@@ -122,4 +122,22 @@ export async function nextDocumentNumber(documentType: string): Promise<string> 
     next_number: number + 1,
   })
   return reference
+}
+
+/**
+ * Allocates the type's next reference; the number is spent whatever happens to the document.
+ * The counter row is recreated with the defaults only when it is missing: the usual call is one
+ * statement.
+ * Fails with "نوع المستند غير مدعوم: <type>" for an unknown type, with
+ * "تعذر توليد رقم المستند <type>" when the counter row vanished, or with the SQL error.
+ */
+export async function nextDocumentNumber(documentType: string): Promise<string> {
+  defaultsOf(documentType)
+  let allocated = await allocateNumber(documentType)
+  if (!allocated) {
+    await ensureDocumentSequence(documentType)
+    allocated = await allocateNumber(documentType)
+  }
+  if (!allocated) throw new Error('تعذر توليد رقم المستند ' + documentType)
+  return referenceOf(documentType, allocated)
 }

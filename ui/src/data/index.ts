@@ -26,4 +26,5 @@ export {
   type BusinessProfile,
 } from './businessSettings'
 export type { SqlDatabase } from './sqlClient'
-export type { BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
+export type { BatchResult, BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
+export * from './webApi'

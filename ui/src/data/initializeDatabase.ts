@@ -1,6 +1,7 @@
 // The start-up schema step: brings any file, new or written by an older build, to the current
 // schema. Every statement is idempotent, so a step cut short (locked file, full disk) is simply
-// run again from the top at the next start.
+// run again from the top at the next start. Each group of statements is one batch: one call and,
+// on a new file, one commit, where a statement each would cost a start a call and a commit apiece.
 import { getDatabase } from './database'
 import type { SqlDatabase } from './sqlClient'
 import { TABLES, type TableName } from './schema/tables'
@@ -15,7 +16,7 @@ import {
 import { seedDatabase } from './schema/seeds'
 
 async function run(database: SqlDatabase, statements: readonly string[]): Promise<void> {
-  for (const statement of statements) await database.execute(statement, [])
+  await database.batch(statements.map((query) => ({ query, values: [] })))
 }
 
 function tables(...names: TableName[]): string[] {
@@ -24,7 +25,8 @@ function tables(...names: TableName[]): string[] {
 
 /**
  * Creates every missing table, trigger and index, adds the columns older files lack, and writes
- * the seed rows. Rejects with the first failing statement's error text; what ran before stays.
+ * the seed rows. Rejects with the first failing statement's error text; the groups before the
+ * failing one stay.
  */
 export async function initializeDatabase(): Promise<void> {
   const database = await getDatabase()

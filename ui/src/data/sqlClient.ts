@@ -1,5 +1,5 @@
 import { invokeCommand } from '../bridge'
-import type { BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
+import type { BatchResult, BatchStatement, ExecuteResult, SqlValue } from './sqlTypes'
 
 /** A database opened through the shell's SQL plugin; every operation is one bridge call. */
 export class SqlDatabase {
@@ -20,9 +20,16 @@ export class SqlDatabase {
 
   /** Runs every statement in one transaction: all are stored, or none and the first error rejects. */
   batch(statements: BatchStatement[]): Promise<ExecuteResult[]> {
-    return invokeCommand<ExecuteResult[]>('plugin:sql|batch', {
+    return this.batchWithRows(statements) as Promise<ExecuteResult[]>
+  }
+
+  /** As batch; a statement with `rows` answers its rows, so a document's reads ride with it. */
+  batchWithRows(statements: BatchStatement[]): Promise<BatchResult[]> {
+    return invokeCommand<BatchResult[]>('plugin:sql|batch', {
       db: this.url,
-      statements: statements.map((s) => ({ query: s.query, values: s.values ?? [] })),
+      statements: statements.map((s) =>
+        s.rows ? { query: s.query, values: s.values ?? [], rows: true } : { query: s.query, values: s.values ?? [] },
+      ),
     })
   }
 

@@ -10,4 +10,9 @@ export interface ExecuteResult {
 export interface BatchStatement {
   query: string
   values?: SqlValue[]
+  /** Answer the statement's rows (as select does) in place of its counts. */
+  rows?: boolean
 }
+
+/** A batch statement's answer: its counts, or its rows when it asked for them. */
+export type BatchResult = ExecuteResult | Record<string, unknown>[]

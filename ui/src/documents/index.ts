@@ -1,4 +1,5 @@
 // Sales documents: ZATCA reporting of sales and credit notes, returns with their credit notes, debit notes.
+import { defineAsyncComponent } from 'vue'
 export * from './zatcaTypes'
 export {
   loadZatcaSettings,
@@ -20,6 +21,9 @@ export * from './saleReturns'
 export * from './creditNotes'
 export * from './creditNoteZatca'
 export * from './debitNotes'
-export { default as SaleReturnModal } from './components/SaleReturnModal.vue'
-export type { CommittedReturn } from './components/SaleReturnModal.vue'
-export { default as DebitNoteModal } from './components/DebitNoteModal.vue'
+export type { CommittedDebitNote, CommittedReturn } from './dialogEvents'
+
+// The dialogs the sale screen opens, loaded on first use so that the services above stay free
+// of components. Props: `open`, `isAndroid`; events: `close`, `committed`.
+export const SaleReturnModal = defineAsyncComponent(() => import('./components/SaleReturnModal.vue'))
+export const DebitNoteModal = defineAsyncComponent(() => import('./components/DebitNoteModal.vue'))

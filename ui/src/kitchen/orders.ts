@@ -12,7 +12,7 @@ import {
   parseJsonRecord,
   type JsonRecord,
 } from '../data/values'
-import { sqlStatement, writeAllOrNothing } from '../data/allOrNothing'
+import { sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import { orderTypeOf } from './types'
 import { KITCHEN_ID_PREFIX, newPrefixedId } from './ids'
 import { deriveOrderStatus, isFinishedStatus, stampsAfterMove } from './itemStatus'
@@ -65,17 +65,23 @@ export async function getKitchenOrderItem(itemId: string): Promise<KitchenOrderI
   return rows.length > 0 ? itemFromRow(rows[0]) : null
 }
 
+function orderItemsStatement(orderId: string, stationId: string | null): BatchStatement {
+  return {
+    query: `${ITEM_SELECT} WHERE i.kitchen_order_id = ? AND (? IS NULL OR i.kitchen_station_id = ?)
+     ${ITEM_ORDER}`,
+    values: [orderId, stationId, stationId],
+    rows: true,
+  }
+}
+
 /** The order's items (only the station's when one is given), oldest first. */
 export async function listKitchenOrderItems(
   orderId: string,
   stationId: string | null = null,
 ): Promise<KitchenOrderItem[]> {
+  const { query, values } = orderItemsStatement(orderId, stationId)
   const db = await getDatabase()
-  const rows = await db.select<KitchenOrderItem>(
-    `${ITEM_SELECT} WHERE i.kitchen_order_id = ? AND (? IS NULL OR i.kitchen_station_id = ?)
-     ${ITEM_ORDER}`,
-    [orderId, stationId, stationId],
-  )
+  const rows = await db.select<KitchenOrderItem>(query, values)
   return rows.map(itemFromRow)
 }
 
@@ -234,17 +240,17 @@ interface KitchenLine {
 
 // The sale's lines whose category maps to an active station, in line order. Lines whose product
 // no longer exists are left out.
-async function kitchenLinesOfSale(saleId: string): Promise<KitchenLine[]> {
-  const db = await getDatabase()
-  const lines = await db.select<KitchenLine>(
-    `SELECT si.id AS sale_item_id, si.product_id AS product_id, si.quantity AS quantity,
+// The sale's lines with the station of their category; those with none stay out of the kitchen.
+function kitchenLinesStatement(saleId: string): BatchStatement {
+  return {
+    query: `SELECT si.id AS sale_item_id, si.product_id AS product_id, si.quantity AS quantity,
             si.payload AS payload, p.name AS product_name, p.category_id AS category_id,
             ${stationOfCategorySql('p.category_id')} AS kitchen_station_id
      FROM sale_items si JOIN products p ON p.id = si.product_id
      WHERE si.sale_id = ? ORDER BY si.id ASC`,
-    [saleId],
-  )
-  return lines.filter((l) => l.kitchen_station_id !== null)
+    values: [saleId],
+    rows: true,
+  }
 }
 
 function firstGiven(...values: unknown[]): unknown {
@@ -276,17 +282,22 @@ export async function createKitchenOrderForSale(
   request: KitchenOrderRequest,
 ): Promise<KitchenOrder | null> {
   const db = await getDatabase()
-  // The sale and its kitchen order, if any, in one read (an order never outlives its sale).
-  const sales = await db.select<{ id: string; payload: string | null; order_id: string | null }>(
-    `SELECT s.id, s.payload,
+  // The sale with its kitchen order, if any (an order never outlives its sale), and its lines,
+  // in one call.
+  const [sales, allLines] = (await db.batchWithRows([
+    {
+      query: `SELECT s.id, s.payload,
             (SELECT o.id FROM kitchen_orders o WHERE o.sale_id = s.id
              ORDER BY o.created_at ASC, o.rowid ASC LIMIT 1) AS order_id
      FROM sales s WHERE s.id = ? LIMIT 1`,
-    [request.sale_id],
-  )
+      values: [request.sale_id],
+      rows: true,
+    },
+    kitchenLinesStatement(request.sale_id),
+  ])) as [Array<{ id: string; payload: string | null; order_id: string | null }>, KitchenLine[]]
   if (sales.length > 0 && sales[0].order_id !== null) return getKitchenOrder(sales[0].order_id)
   if (sales.length === 0) throw new Error(SALE_NOT_FOUND)
-  const lines = await kitchenLinesOfSale(request.sale_id)
+  const lines = allLines.filter((l) => l.kitchen_station_id !== null)
   if (lines.length === 0) return null
 
   const header = orderHeader(request, parseJsonRecord(sales[0].payload))
@@ -300,7 +311,8 @@ export async function createKitchenOrderForSale(
     updated_at: now,
     completed_at: null,
   }
-  await writeAllOrNothing([
+  // The order, its items, and the items read back as stored, in one call.
+  const results = await db.batchWithRows([
     sqlStatement(
       `INSERT INTO kitchen_orders (id, sale_id, reference_no, order_type, status, customer_name,
          table_name, notes, created_at, updated_at, completed_at)
@@ -309,8 +321,10 @@ export async function createKitchenOrderForSale(
         order.table_name, order.notes, now, now],
     ),
     ...lines.map((line) => kitchenItemInsert(order.id, line, now)),
+    orderItemsStatement(order.id, null),
   ])
-  return { ...order, items: await listKitchenOrderItems(order.id) }
+  const items = results[results.length - 1] as unknown as KitchenOrderItem[]
+  return { ...order, items: items.map(itemFromRow) }
 }
 
 function kitchenItemInsert(orderId: string, line: KitchenLine, createdAt: string) {

@@ -2,6 +2,7 @@
 // carts). The day comes from the page's clock in the local time zone, the same clock that stamps
 // the rows, and is matched as a range of UTC timestamps so the created_at index serves it.
 import { getDatabase } from '../data/database'
+import type { BatchStatement } from '../data/sqlTypes'
 
 export interface LocalDayBounds {
   /** Local midnight that starts the day, as ISO-8601 UTC. */
@@ -32,11 +33,25 @@ const NEXT_NUMBER_SQL = {
                 WHERE created_at >= ? AND created_at < ?`,
 } as const
 
-async function nextNumberOfToday(table: keyof typeof NEXT_NUMBER_SQL): Promise<number> {
+function nextNumberStatement(table: keyof typeof NEXT_NUMBER_SQL): BatchStatement {
   const { start, end } = localDayBounds()
+  return { query: NEXT_NUMBER_SQL[table], values: [start, end], rows: true }
+}
+
+async function nextNumberOfToday(table: keyof typeof NEXT_NUMBER_SQL): Promise<number> {
+  const { query, values } = nextNumberStatement(table)
   const db = await getDatabase()
-  const rows = await db.select<{ next: number | null }>(NEXT_NUMBER_SQL[table], [start, end])
+  return dailyNumberOf(await db.select(query, values))
+}
+
+/** The day's next number from the rows of its statement. */
+export function dailyNumberOf(rows: Array<Record<string, unknown>>): number {
   return dailyNumberFrom(rows[0]?.next)
+}
+
+/** The read of the day's next order number, for a batch (see dailyNumberOf). */
+export function nextDailyOrderNumberStatement(): BatchStatement {
+  return nextNumberStatement('sales')
 }
 
 /** The next order number of the local day (1 for the day's first sale). */

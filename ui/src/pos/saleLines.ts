@@ -53,38 +53,42 @@ function productLabel(product: ProductStock, payload: JsonRecord): string {
   return trimOrNull(product.name) ?? trimOrNull(payload.name) ?? String(product.id)
 }
 
-// Products and their stock in the warehouse for every line, in one read.
-async function readProductStock(
-  productIds: number[],
-  warehouseId: number,
-): Promise<Map<number, ProductStock>> {
-  const db = await getDatabase()
-  const rows = await db.select<ProductStock>(
-    `SELECT p.id AS id, p.name AS name, p.payload AS payload, pw.quantity AS stock_quantity,
+function lineProductIds(payload: SalePayload): number[] {
+  const ids = Array.isArray(payload.product_id) ? payload.product_id : []
+  return ids.map((id) => finiteOr(id, 0))
+}
+
+/** The read of the products and their stock in the warehouse for every line, for a batch. */
+export function productStockStatement(payload: SalePayload, warehouseId: number): BatchStatement {
+  const productIds = lineProductIds(payload).filter((id) => id !== 0)
+  return {
+    query: `SELECT p.id AS id, p.name AS name, p.payload AS payload, pw.quantity AS stock_quantity,
             pw.product_id IS NOT NULL AS has_stock_row
      FROM products p
      LEFT JOIN product_warehouses pw ON pw.product_id = p.id AND pw.warehouse_id = ?
      WHERE p.id IN (SELECT value FROM json_each(?))`,
-    [warehouseId, JSON.stringify([...new Set(productIds)])],
-  )
-  return new Map(rows.map((r) => [Number(r.id), r]))
+    values: [warehouseId, JSON.stringify([...new Set(productIds)])],
+    rows: true,
+  }
+}
+
+/** checkSaleLinesAgainst over a read of its own. */
+export async function checkSaleLines(payload: SalePayload, warehouseId: number): Promise<SaleLine[]> {
+  const { query, values } = productStockStatement(payload, warehouseId)
+  const db = await getDatabase()
+  return checkSaleLinesAgainst(payload, await db.select(query, values))
 }
 
 /**
- * Checks every line in cart order and answers them. Each line is checked by itself against the
- * stored quantity: two lines of one product are not added up. Fails with INVALID_PRODUCT_DATA
- * (no product id, or a quantity that is not a number above 0), productNotFound,
- * productNotInWarehouse or quantityNotAvailable.
+ * Checks every line in cart order against the rows of productStockStatement and answers them.
+ * Each line is checked by itself against the stored quantity: two lines of one product are not
+ * added up. Fails with INVALID_PRODUCT_DATA (no product id, or a quantity that is not a number
+ * above 0), productNotFound, productNotInWarehouse or quantityNotAvailable.
  */
-export async function checkSaleLines(payload: SalePayload, warehouseId: number): Promise<SaleLine[]> {
-  const ids = Array.isArray(payload.product_id) ? payload.product_id : []
-  const productIds = ids.map((id) => finiteOr(id, 0))
-  const products = await readProductStock(
-    productIds.filter((id) => id !== 0),
-    warehouseId,
-  )
+export function checkSaleLinesAgainst(payload: SalePayload, stockRows: Array<Record<string, unknown>>): SaleLine[] {
+  const products = new Map((stockRows as unknown as ProductStock[]).map((r) => [Number(r.id), r]))
   const remaining = new Map<number, number>()
-  return productIds.map((productId, index) => {
+  return lineProductIds(payload).map((productId, index) => {
     const quantity = lineQuantity(payload, index)
     if (productId === 0 || !Number.isFinite(quantity) || quantity <= 0) {
       throw new Error(INVALID_PRODUCT_DATA)

@@ -10,11 +10,16 @@ const PROJECT_LINK_COLUMNS = [
   },
 ] as const
 
+// Handles whose two tables are known to hold the columns: the page never drops them, so a sale
+// need not ask again for the life of the handle.
+const complete = new WeakSet<SqlDatabase>()
+
 /**
  * Adds sales.project_id and sale_items.project_item_id (TEXT) where the table exists without
  * them; a missing table is skipped. One read answers both tables. Fails with the SQL error.
  */
 export async function ensureSaleProjectColumns(database: SqlDatabase): Promise<void> {
+  if (complete.has(database)) return
   const found = await database.select<{ table_name: string; has_column: number }>(
     `SELECT m.name AS table_name,
             EXISTS (SELECT 1 FROM pragma_table_info(m.name) c
@@ -28,4 +33,5 @@ export async function ensureSaleProjectColumns(database: SqlDatabase): Promise<v
     await database.execute(link.add)
     console.log('Sale project link column added:', { table: link.table, column: link.column })
   }
+  if (found.length === PROJECT_LINK_COLUMNS.length) complete.add(database)
 }

@@ -4,26 +4,84 @@
 // A sale writes no cash movement, no sale_payments row and no audit row.
 import { getDatabase } from '../data/database'
 import { finiteOr, idOrNull, newLocalId, nowIso, textOrNull, trimOrNull, type JsonRecord } from '../data/values'
-import { nextDocumentNumber } from '../data/documentNumbers'
+import { documentNumberStatement, nextDocumentNumber, referenceOf, type AllocatedNumber } from '../data/documentNumbers'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
+import type { SqlDatabase } from '../data/sqlClient'
 import { createKitchenOrderForSale } from '../kitchen/orders'
-import { nextDailyOrderNumber } from './dailyNumbers'
+import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
-import { checkSaleLines, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
+import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
 import { ensureSaleProjectColumns } from './saleProjectColumns'
 import type { CreateSaleRequest, LocalSaleRow, SalePayload } from './saleTypes'
 
 export const PROJECT_NOT_FOUND = 'المشروع المحدد غير موجود'
 export const WAREHOUSE_MISSING = 'المستودع غير محدد'
 
+const PROJECT_QUERY = 'SELECT id FROM projects WHERE id = ? LIMIT 1'
+
+function projectFound(projectId: string, rows: unknown[]): string {
+  if (rows.length === 0) throw new Error(PROJECT_NOT_FOUND)
+  return projectId
+}
+
 /** The project a document names, trimmed and checked (PROJECT_NOT_FOUND); null when none is named. */
 export async function checkedProjectId(value: unknown): Promise<string | null> {
   const projectId = trimOrNull(value)
   if (projectId === null) return null
   const db = await getDatabase()
-  const rows = await db.select('SELECT id FROM projects WHERE id = ? LIMIT 1', [projectId])
-  if (rows.length === 0) throw new Error(PROJECT_NOT_FOUND)
-  return projectId
+  return projectFound(projectId, await db.select(PROJECT_QUERY, [projectId]))
+}
+
+// What a sale reads before it is stored: the reference it draws first, then what its checks read.
+interface SaleReads {
+  reference: string
+  projectId(): Promise<string | null>
+  orderNumber(): Promise<number>
+  lines(): Promise<SaleLine[]>
+}
+
+type Rows = Array<Record<string, unknown>>
+
+// Each read on its own call, in the order the checks take them.
+async function readsOneByOne(payload: SalePayload, warehouseId: number): Promise<SaleReads> {
+  return {
+    reference: await nextDocumentNumber('sale'),
+    projectId: () => checkedProjectId(payload.project_id),
+    orderNumber: nextDailyOrderNumber,
+    lines: () => checkSaleLines(payload, warehouseId),
+  }
+}
+
+// The reference drawn and every read in one call. Should that call fail (it stores nothing), the
+// reads are taken one by one, so a failure spends the number and reads as before. A missing
+// counter row is recreated by nextDocumentNumber, after the batch read the rest.
+async function readsForSale(
+  db: SqlDatabase,
+  payload: SalePayload,
+  warehouseId: number,
+  needsOrderNumber: boolean,
+): Promise<SaleReads> {
+  const projectId = trimOrNull(payload.project_id)
+  const statements: BatchStatement[] = [documentNumberStatement('sale')]
+  if (projectId !== null) statements.push({ query: PROJECT_QUERY, values: [projectId], rows: true })
+  if (needsOrderNumber) statements.push(nextDailyOrderNumberStatement())
+  statements.push(productStockStatement(payload, warehouseId))
+  let results: Rows[]
+  try {
+    results = (await db.batchWithRows(statements)) as Rows[]
+  } catch {
+    return readsOneByOne(payload, warehouseId)
+  }
+  const [allocated] = results.shift() as unknown as AllocatedNumber[]
+  const projectRows = projectId !== null ? results.shift()! : []
+  const orderRows = needsOrderNumber ? results.shift()! : []
+  const stockRows = results.shift()!
+  return {
+    reference: allocated ? referenceOf('sale', allocated) : await nextDocumentNumber('sale'),
+    projectId: async () => (projectId === null ? null : projectFound(projectId, projectRows)),
+    orderNumber: async () => dailyNumberOf(orderRows),
+    lines: async () => checkSaleLinesAgainst(payload, stockRows),
+  }
 }
 
 interface SaleHeader {
@@ -98,23 +156,25 @@ export async function createLocalSale(request: CreateSaleRequest): Promise<strin
   await ensureSaleProjectColumns(db)
   const saleId = newLocalId()
   const at = nowIso()
-  const reference = await nextDocumentNumber('sale')
   const payload: SalePayload = request.payload ?? {}
+  const warehouseId = Number(payload.warehouse_id)
+  let orderNumber = Number(payload.order_number ?? 0)
+  const needsOrderNumber = !Number.isFinite(orderNumber) || orderNumber <= 0
+  const reads = await readsForSale(db, payload, warehouseId, needsOrderNumber)
+  const reference = reads.reference
   const stored: JsonRecord = { ...payload, local_sale_id: saleId }
   if (reference) stored.reference_no = reference
 
-  const projectId = await checkedProjectId(payload.project_id)
-  const warehouseId = Number(payload.warehouse_id)
-  let orderNumber = Number(payload.order_number ?? 0)
-  if (!Number.isFinite(orderNumber) || orderNumber <= 0) {
-    orderNumber = await nextDailyOrderNumber()
+  const projectId = await reads.projectId()
+  if (needsOrderNumber) {
+    orderNumber = await reads.orderNumber()
     stored.order_number = orderNumber
   }
   const header: SaleHeader = { saleId, request, stored, warehouseId, projectId, orderNumber, at }
 
   try {
     if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
-    const lines = await checkSaleLines(payload, warehouseId)
+    const lines = await reads.lines()
     await storeSale(header, lines)
   } catch (error) {
     console.error('Create local sale database error:', error)

@@ -147,6 +147,23 @@ describe('the report of a period', () => {
     expect(report.methods.map((m) => m.labelKey ?? m.label).sort()).toEqual(['ZELVORA Pay', 'credit card', 'reports.cash'])
   })
 
+  test('every period read goes through its day index, never a scan of its table', async () => {
+    seedApril()
+    db.env.shell.calls.length = 0
+    await loadReport({ from: '2026-04-01', to: '2026-04-30' })
+    const reads = db.env.shell.calls
+      .filter((c) => c.name === 'plugin:sql|select' && String(c.args.query).includes('date('))
+      .map((c) => [String(c.args.query), c.args.values as unknown[]] as const)
+    expect(reads.length).toBeGreaterThanOrEqual(10)
+    for (const [query, values] of reads) {
+      const plan = db.all<{ detail: string }>(`EXPLAIN QUERY PLAN ${query}`, ...values).map((r) => r.detail)
+      // a scan of a subquery's few rows is fine; a scan of a table is the fault
+      const tableScans = plan.filter((line) => /^SCAN (sales|s|sale_items|si|sale_returns|debit_notes|purchases|expenses)\b/.test(line))
+      expect(tableScans, `${query}\n${plan.join('\n')}`).toEqual([])
+      expect(plan.some((line) => /USING (COVERING )?INDEX idx_\w+_day/.test(line)), plan.join('\n')).toBe(true)
+    }
+  })
+
   test('bars are at least 8 % tall and the best day is 100 %', () => {
     expect(chartBars([{ day: 'a', count: 1, total: 0 }, { day: 'b', count: 2, total: 50 }, { day: 'c', count: 1, total: 200 }]).map((b) => b.height))
       .toEqual([8, 25, 100])

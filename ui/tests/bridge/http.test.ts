@@ -1,10 +1,11 @@
 // The fetch-like wrapper over the HTTP plugin's five commands. The plugin side is played by a
 // small stand-in that makes each request for real against a loopback node:http server, so the
 // bytes the wrapper encodes are the bytes a server receives.
-import { createServer, request as nodeRequest, type Server } from 'node:http'
+import { createServer, type Server } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { installFakeShell, type FakeShell } from '../support/fakeShell'
+import { playHttpPlugin, type ClientConfig } from '../support/httpPlugin'
 import { shellFetch } from '../../src/bridge/http'
 
 interface Seen {
@@ -12,12 +13,6 @@ interface Seen {
   url: string
   headers: Record<string, string | string[] | undefined>
   body: Buffer
-}
-interface ClientConfig {
-  method: string
-  url: string
-  headers: Array<[string, string]>
-  data: string | null
 }
 
 const allBytes = Buffer.from(Array.from({ length: 256 }, (_, i) => i))
@@ -31,40 +26,6 @@ function answer(url: string): { status: number; body: Buffer; type?: string } {
   if (url.endsWith('/bytes')) return { status: 200, body: allBytes, type: 'application/octet-stream' }
   if (url.endsWith('/empty')) return { status: 204, body: Buffer.alloc(0) }
   return { status: 422, body: Buffer.from(JSON.stringify({ success: false, message: 'تعذر' })), type: 'application/json' }
-}
-
-// The native plugin's part: ids for requests and bodies, the exchange itself, base64 bodies.
-function playHttpPlugin(fake: FakeShell): void {
-  let next = 1
-  const requests = new Map<number, ClientConfig>()
-  const bodies = new Map<number, string>()
-  fake.handle('plugin:http|fetch', (a) => {
-    const config = a.clientConfig as ClientConfig
-    if (!config.url.startsWith(base + '/api/')) throw 'url not allowed on the configured scope: ' + config.url
-    requests.set(next, config)
-    return next++
-  })
-  fake.handle('plugin:http|fetch_send', (a) => {
-    const config = requests.get(Number(a.rid))
-    if (!config) throw 'Request cancelled'
-    requests.delete(Number(a.rid))
-    return new Promise((resolve, reject) => {
-      const out = nodeRequest(config.url, { method: config.method, headers: Object.fromEntries(config.headers) }, (res) => {
-        const parts: Buffer[] = []
-        res.on('data', (part: Buffer) => parts.push(part))
-        res.on('end', () => {
-          const rid = next++
-          bodies.set(rid, Buffer.concat(parts).toString('base64'))
-          resolve({ status: res.statusCode, statusText: res.statusMessage, url: config.url, headers: Object.entries(res.headers).map(([k, v]) => [k, String(v)]), rid })
-        })
-      })
-      out.on('error', (e) => reject(e.message))
-      out.end(config.data === null ? undefined : Buffer.from(config.data, 'base64'))
-    })
-  })
-  fake.handle('plugin:http|fetch_read_body', (a) => bodies.get(Number(a.rid)) ?? '')
-  fake.handle('plugin:http|fetch_cancel', (a) => void requests.delete(Number(a.rid)))
-  fake.handle('plugin:http|fetch_cancel_body', (a) => void bodies.delete(Number(a.rid)))
 }
 
 beforeEach(async () => {
@@ -82,7 +43,7 @@ beforeEach(async () => {
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
   base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`
   shell = installFakeShell()
-  playHttpPlugin(shell)
+  playHttpPlugin(shell, base + '/api/')
 })
 
 afterEach(async () => {

@@ -51,10 +51,12 @@ export function objectNames(db: Database.Database, type: 'table' | 'index' | 'tr
 }
 
 export function indexShape(db: Database.Database, index: string): string {
-  const row = db.prepare("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?").get(index) as
-    | { tbl_name: string }
+  const row = db.prepare("SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?").get(index) as
+    | { tbl_name: string; sql: string | null }
     | undefined
-  const columns = (db.prepare(`PRAGMA index_info(${index})`).all() as Array<{ name: string }>).map((c) => c.name)
+  const columns = (db.prepare(`PRAGMA index_info(${index})`).all() as Array<{ name: string | null }>).map((c) => c.name)
+  // An index on expressions names no columns for them: its own text says what it covers.
+  if (columns.includes(null) && row?.sql) return `${row.tbl_name}${row.sql.slice(row.sql.indexOf('('))}`
   return `${row?.tbl_name}(${columns.join(', ')})`
 }
 

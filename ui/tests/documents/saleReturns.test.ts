@@ -13,6 +13,10 @@ import {
   returnedQuantity,
   type SaleReturnInput,
 } from '../../src/documents'
+import { createLocalSale, type CartLine } from '../../src/pos'
+import { buildSalePayload } from '../../src/pos/salePayload'
+import type { SaleDiscountEntry, VatRule } from '../../src/pos/saleMoney'
+import { saleRequest } from '../pos/catalogue'
 import { addShift, failWritesTo, sell, sellOneLine, MAIN_WAREHOUSE, useDocumentsDatabase } from './documentsFixture'
 
 const { sqlite, t } = useDocumentsDatabase()
@@ -164,6 +168,27 @@ describe('what a returned unit is refunded at', () => {
     const note = (await getCreditNoteByReturn(created.id))!
     expect([note.grand_total, note.tax_total]).toEqual([stored.subtotal, stored.tax_amount])
     expect(note.subtotal).toBeCloseTo(refund - tax, 6)
+  })
+
+  // Carts priced by the sale screen itself: returning everything gives back what the sale cost.
+  test.each([
+    ['prices exclusive, 10.00 off', { enabled: true, rate: 15, prices_include_tax: false }, { type: 'fixed', value: 10 }],
+    ['prices inclusive, 7 % off', { enabled: true, rate: 15, prices_include_tax: true }, { type: 'percentage', value: 7 }],
+    ['VAT off, 3.33 off', { enabled: false, rate: 15, prices_include_tax: false }, { type: 'fixed', value: 3.33 }],
+  ] as Array<[string, VatRule, SaleDiscountEntry]>)('a whole sale returned refunds its grand total: %s', async (_case, vat, discount) => {
+    const cart: CartLine[] = [
+      { id: 1, price: 12.35, quantity: 3, kitchen_note: '', warehouse_id: 1, warehouse_stock: 100 },
+      { id: 2, price: 7.9, quantity: 1, kitchen_note: '', warehouse_id: 1, warehouse_stock: 100 },
+    ]
+    const payload = buildSalePayload({
+      lines: cart, discount, vat, warehouseId: 1, customerId: null, orderType: 'takeaway', tableName: '', guests: 1,
+      paidAmount: 0, paymentMode: 'Cash', paymentNote: '',
+    })
+    const saleId = await createLocalSale(saleRequest(payload))
+    const created = await returnOf(saleId, [{ product_id: 1, quantity: 3 }, { product_id: 2, quantity: 1 }])
+    expect(created.total_amount).toBeCloseTo(Number(payload.grand_total), 6)
+    const note = (await getCreditNoteByReturn(created.id))!
+    expect(note.tax_total).toBeCloseTo((payload.tax ?? []).reduce((a: number, b) => a + Number(b), 0), 6)
   })
 
   test('a project sale, whose line subtotal holds its VAT, refunds that subtotal', async () => {

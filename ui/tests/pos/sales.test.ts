@@ -122,6 +122,21 @@ describe('storing a sale', () => {
     expect(stockOf(sqlite(), 1)).toBe(-2)
   })
 
+  // The reference and the reads share one call; these are the paths around it.
+  test('a read that fails still burns the number, and a vanished counter starts again at 1', async () => {
+    sqlite().exec('ALTER TABLE product_warehouses RENAME TO kept_stock')
+    await expect(sell(salePayload([{ product: 1 }]))).rejects.toThrow('no such table: product_warehouses')
+    expect(console.error).toHaveBeenCalledWith('Create local sale database error:', expect.anything())
+    sqlite().exec('ALTER TABLE kept_stock RENAME TO product_warehouses')
+    expect(await referenceOf(await sell(salePayload([{ product: 1 }])))).toBe('INV-000002')
+
+    sqlite().exec("DELETE FROM document_sequences WHERE document_type = 'sale'")
+    expect(await referenceOf(await sell(salePayload([{ product: 1 }])))).toBe('INV-000001')
+    expect(sqlite().prepare("SELECT next_number FROM document_sequences WHERE document_type = 'sale'").get())
+      .toEqual({ next_number: 2 })
+    expect([count('sales'), stockOf(sqlite(), 1)]).toEqual([2, 3])
+  })
+
   test('an unknown project is refused', async () => {
     await expect(sell(salePayload([{ product: 1 }], { project_id: ' p-1 ' }))).rejects.toThrow('المشروع المحدد غير موجود')
     expect(count('sales')).toBe(0)

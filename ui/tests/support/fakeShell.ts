@@ -1,8 +1,9 @@
 // A stand-in for the native shell inside Vitest: the same injected interface the page sees, with
 // the SQL plugin over a real SQLite (better-sqlite3) following the native plugin's rules —
 // one statement per call, RETURNING through execute and select, booleans bound as 0/1, an atomic
-// batch, "database is closed" after close — and an in-process event plugin. Other commands are
-// answered by handlers a test registers, or with the shell's "Command X not found".
+// batch (whose statements may ask for their rows), "database is closed" after close — and an
+// in-process event plugin. Other commands are answered by handlers a test registers, or with the
+// shell's "Command X not found".
 import Database from 'better-sqlite3'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -86,11 +87,11 @@ export function installFakeShell(): FakeShell {
     select: (a) => runStatement(connection(a.db), String(a.query), a.values).rows,
     batch: (a) => {
       const db = connection(a.db)
-      const list = (a.statements as Array<{ query: string; values?: unknown }>) ?? []
+      const list = (a.statements as Array<{ query: string; values?: unknown; rows?: boolean }>) ?? []
       return db.transaction(() =>
         list.map((s) => {
           const r = runStatement(db, s.query, s.values)
-          return { rowsAffected: r.rowsAffected, lastInsertId: r.lastInsertId }
+          return s.rows ? r.rows : { rowsAffected: r.rowsAffected, lastInsertId: r.lastInsertId }
         }),
       )()
     },

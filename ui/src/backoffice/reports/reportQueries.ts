@@ -1,6 +1,7 @@
 // The reports page's reads. A period compares the date part of a stored timestamp or date, as
 // SQLite's date() gives it (the UTC date of an ISO-8601 UTC timestamp), with its two days, both
-// included. date(created_at) of sales is indexed, so a month of a large file stays fast.
+// included. Each of those date expressions has an index of its own (written exactly as here), so
+// a day of a large file is read without a scan of its year.
 import { getDatabase } from '../../data/database'
 import { finiteOr } from '../../data/values'
 import type { Period } from './reportPeriod'

@@ -58,15 +58,16 @@ interface ProductPayloadRow {
 // Old product records kept their opening stock in the payload; product_warehouses is the stock
 // of record now. A payload figure that is not a number counts as missing rather than stopping
 // start-up on every launch.
+// Only products with no stock row at all are read, in one call: a shop of many products starts
+// without a read per product.
 async function migrateLegacyStock(database: SqlDatabase): Promise<void> {
-  const products = await database.select<ProductPayloadRow>('SELECT id, payload FROM products', [])
+  const products = await database.select<ProductPayloadRow>(
+    `SELECT p.id, p.payload FROM products p
+     WHERE NOT EXISTS (SELECT 1 FROM product_warehouses pw WHERE pw.product_id = p.id)`,
+    [],
+  )
   for (const product of products) {
     const payload = parseJsonRecord(product.payload)
-    const stockRows = await database.select(
-      'SELECT 1 AS found FROM product_warehouses WHERE product_id = ? LIMIT 1',
-      [product.id],
-    )
-    if (stockRows.length > 0) continue
     const warehouseId = finiteOr(payload.warehouse_id, 0)
     if (warehouseId === 0) continue
     const quantity = finiteOr(payload.stock ?? payload.qty ?? 0, 0)
@@ -85,26 +86,27 @@ async function migrateLegacyStock(database: SqlDatabase): Promise<void> {
   }
 }
 
+// One batch: every start runs them, and on a file that has them they change nothing.
 async function seedSettingsAndCounters(database: SqlDatabase): Promise<void> {
   const now = nowIso()
-  await database.execute(
-    `INSERT OR IGNORE INTO taxes (id, name, rate, is_default, is_active, created_at, updated_at)
+  await database.batch([
+    {
+      query: `INSERT OR IGNORE INTO taxes (id, name, rate, is_default, is_active, created_at, updated_at)
      VALUES (1, ?, 15, 1, 1, ?, ?)`,
-    [VAT_TAX_NAME, now, now],
-  )
-  await database.execute(
-    `INSERT OR IGNORE INTO business_settings
+      values: [VAT_TAX_NAME, now, now],
+    },
+    {
+      query: `INSERT OR IGNORE INTO business_settings
        (id, business_name, country, currency, vat_enabled, default_tax_rate, created_at, updated_at)
      VALUES (1, 'ZELVORA POS', 'SA', 'SAR', 1, 15, ?, ?)`,
-    [now, now],
-  )
-  for (const [documentType, prefix] of SEEDED_SEQUENCES) {
-    await database.execute(
-      `INSERT OR IGNORE INTO document_sequences (document_type, prefix, next_number, padding, updated_at)
+      values: [now, now],
+    },
+    ...SEEDED_SEQUENCES.map(([documentType, prefix]) => ({
+      query: `INSERT OR IGNORE INTO document_sequences (document_type, prefix, next_number, padding, updated_at)
        VALUES (?, ?, 1, 6, ?)`,
-      [documentType, prefix, now],
-    )
-  }
+      values: [documentType, prefix, now],
+    })),
+  ])
 }
 
 /** Writes every seed, in the start-up order. */
