@@ -1,11 +1,12 @@
 // The return and debit-note dialogs opened from the sale screen of the real program, printing to
 // a private CUPS queue: sell 3, return 2 of them and see the toast and the receipt job, issue a
 // debit note with an increase and see its job, then, with automatic printing on and no printer
-// name, confirm twice and find each document stored once and its dialog closed. Both dialogs are
-// pictured in both languages at 1366×768 and 1024×768.
+// name, confirm twice and find each document stored once and its dialog closed; the documents
+// then show on the sales, returns and debit-note pages. Both dialogs are pictured in both
+// languages at 1366×768 and 1024×768.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
-import { pictures as picturesAt } from './documents/documentsApp'
+import { openRoute, pictures as picturesAt } from './documents/documentsApp'
 import { QUEUE, signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
 
 // GS v 0: the raster picture every receipt job carries.
@@ -126,5 +127,25 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     expect([await count('sale_returns'), await count('credit_notes'), await count('debit_notes')]).toEqual([2, 2, 2])
     // The spooler has no printer of the default name: nothing more reached the queue.
     expect(fx.jobs).toHaveLength(2)
+  })
+
+  it('the documents made here show on the sales, returns and debit-note pages, and their searches narrow them', async () => {
+    const listed = (attr: string) => page.$$eval(`[${attr}]`, (rows, a) => rows.map((r) => r.getAttribute(a)), attr)
+    await openRoute(page, '/returns', '[data-test="returns-table"]')
+    expect(await listed('data-return')).toEqual(['RET-000002', 'RET-000001'])
+    await page.fill('[data-test="returns-search"]', 'crn-000001')
+    await page.waitForFunction(() => document.querySelectorAll('[data-return]').length === 1)
+    expect(await listed('data-return')).toEqual(['RET-000001'])
+
+    await openRoute(page, '/debit-notes', '[data-test="debit-notes-table"]')
+    expect(await listed('data-note')).toEqual(['DBN-000002', 'DBN-000001'])
+    await page.fill('[data-test="debit-notes-search"]', 'فرق')
+    await page.waitForFunction(() => document.querySelectorAll('[data-note]').length === 1)
+    expect(await listed('data-note')).toEqual(['DBN-000001'])
+
+    await openRoute(page, '/sales', '[data-test="sales-table"]')
+    expect(await page.textContent('[data-test="sale-documents"]')).toBe(
+      'RET-000002RET-000001CRN-000002CRN-000001DBN-000002DBN-000001',
+    )
   })
 })
