@@ -4,9 +4,13 @@
 // name, confirm twice and find each document stored once and its dialog closed; the documents
 // then show on the sales, returns and debit-note pages. Both dialogs are pictured in both
 // languages at 1366×768 and 1024×768.
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { openRoute, pictures as picturesAt } from './documents/documentsApp'
+import { jobToPbm } from './printing/printingPage'
+import { screenshotDir } from './support/screenshots'
 import { QUEUE, signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
 
 // GS v 0: the raster picture every receipt job carries.
@@ -24,6 +28,11 @@ const setSetting = (key: string, value: string) =>
   )
 
 const pictures = (name: string) => picturesAt(page, name, true)
+// The printed receipt as a picture beside the screenshots, for a person to look at.
+function keepReceipt(name: string, job: Buffer): void {
+  mkdirSync(screenshotDir, { recursive: true })
+  writeFileSync(join(screenshotDir, `${name}.pbm`), jobToPbm(job))
+}
 
 type Kind = 'return' | 'debit'
 async function openFromSaleScreen(kind: Kind): Promise<void> {
@@ -85,6 +94,7 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     expect((await page.textContent('[data-test="sale-toast"]'))?.trim()).toBe('تم إنشاء المرتجع RET-000001 بنجاح')
     await expect.poll(() => fx.jobs.length, { timeout: 20_000 }).toBe(1)
     expect(fx.jobs[0].includes(RASTER_PICTURE)).toBe(true)
+    keepReceipt('return-receipt', fx.jobs[0])
     expect(await fx.sql('SELECT quantity, subtotal FROM sale_return_items')).toEqual([{ quantity: 2, subtotal: 20 }])
     expect(await fx.sql('SELECT reference_no, grand_total FROM credit_notes')).toEqual([{ reference_no: 'CRN-000001', grand_total: 20 }])
     expect(await fx.sql('SELECT type, amount, shift_id FROM cash_movements')).toEqual([{ type: 'refund', amount: 20, shift_id: 'shift-1' }])
@@ -103,6 +113,7 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     await closed('debit')
     await expect.poll(() => fx.jobs.length, { timeout: 20_000 }).toBe(2)
     expect(fx.jobs[1].includes(RASTER_PICTURE)).toBe(true)
+    keepReceipt('debit-note-receipt', fx.jobs[1])
     expect(await fx.sql('SELECT reference_no, grand_total, payment_method FROM debit_notes')).toEqual([
       { reference_no: 'DBN-000001', grand_total: 5.75, payment_method: 'cash' },
     ])
