@@ -7,7 +7,7 @@ import { finiteOr, idOrNull, newLocalId, nowIso, textOrNull, trimOrNull, type Js
 import { documentNumberStatement, nextDocumentNumber, referenceOf, type AllocatedNumber } from '../data/documentNumbers'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
-import { createKitchenOrderForSale } from '../kitchen/orders'
+import { createKitchenOrderForSale } from '../kitchen'
 import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
 import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
