@@ -9,7 +9,7 @@ import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
-import { screenshotBothLanguages } from './support/screenshots'
+import { screenshotBothLanguages, screenshotDir } from './support/screenshots'
 import { jobToPbm } from './printing/printingPage'
 import { addProduct, select, sql, startSignedIn, useLanguage } from './backoffice/session'
 
@@ -140,6 +140,9 @@ describe('a barcode label', () => {
     writeFileSync(pbm, jobToPbm(job))
     const read = spawnSync('zbarimg', ['--quiet', '--raw', pbm], { encoding: 'utf8' })
     expect(read.stdout.trim(), read.stderr).toBe('628100123456')
+    // the printed label itself, for a person to look at beside the page's pictures
+    mkdirSync(screenshotDir, { recursive: true })
+    spawnSync('/usr/bin/convert', [pbm, join(screenshotDir, 'products-printed-label-58mm.png')])
   })
 })
 
@@ -207,5 +210,22 @@ describe('reports', () => {
     await page().mouse.move(0, 0)
     await screenshotBothLanguages(page(), 'reports', { fullPage: true })
     expect(await select(app, "SELECT COUNT(*) AS n FROM sales WHERE id LIKE 'rs%'")).toEqual([{ n: 8 }])
+  })
+
+  it('draws a busy month day by day, its values in a tip', async () => {
+    const now = new Date()
+    for (let day = 1; day <= now.getDate(); day++) {
+      const at = new Date(now.getFullYear(), now.getMonth(), day, 12, 0, 0)
+      if (at > now) at.setTime(now.getTime() - 60_000)
+      await sql(app, `INSERT INTO sales (id, tenant_id, domain, warehouse_id, grand_total, payment_mode, payload, created_at, updated_at)
+                      VALUES (?, 't', 'd', 1, ?, 'cash', '{}', ?, ?)`, [`md${day}`, 200 + ((day * 137) % 900), at.toISOString(), at.toISOString()])
+    }
+    await page().click('[data-preset="month"]')
+    await page().waitForFunction((days) => document.querySelectorAll('[data-test="sales-chart"] [data-day]').length >= days - 1, now.getDate())
+    const last = await page().locator('[data-test="sales-chart"] [data-day]').last()
+    await last.hover()
+    await page().waitForSelector('[data-test="sales-chart"] [role="tooltip"]')
+    await screenshotBothLanguages(page(), 'reports-month')
+    await page().mouse.move(0, 0)
   })
 })

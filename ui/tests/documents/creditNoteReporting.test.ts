@@ -10,7 +10,8 @@ import {
   withCreditNoteZatcaState,
   type CreatedSaleReturn,
 } from '../../src/documents'
-import { addCatalogue, sell } from './documentsFixture'
+import { loadReturnStep, returnLineInputs, returnTotal } from '../../src/documents/returnDialog'
+import { addCatalogue, sell, sellOneLine } from './documentsFixture'
 import { registerAtFake, zatcaEnv, type ZatcaEnv } from './zatcaFixture'
 
 let env: ZatcaEnv
@@ -93,6 +94,18 @@ describe('reporting a credit note', () => {
     const read = (await getSaleReturn(created.id))!
     expect(read.zatca_qr).toBe(noteState(created.id).zatca_qr)
     expect(read.zatca_qr).not.toBeNull()
+  })
+
+  it('reports a discounted line at what the dialog refunded: 103.50 for a 100.00 line with 10.00 off', async () => {
+    await registerAtFake()
+    const saleId = await sellOneLine({ product: 1, qty: 2, price: 100, discount: 20, rate: 15, tax: 27, subtotal: 180 })
+    const step = (await loadReturnStep(saleId))!
+    const chosen = new Map([[step.lines[0].id, 1]])
+    expect(returnTotal(step, chosen)).toBeCloseTo(103.5, 9)
+    const created = await createSaleReturn({ sale_id: saleId, warehouse_id: 1, items: returnLineInputs(step, chosen) })
+    await submitCreditNoteToZatca(created.id)
+    const { invoice } = invoicePosts()[0].body as { invoice: Record<string, unknown> }
+    expect(invoice).toMatchObject({ total_amount: 103.5, vat_amount: 13.5, items: [expect.objectContaining({ quantity: 1, price: 90, vat: 13.5 })] })
   })
 
   it('rounds the total it sends, and names a line without product by its code or "منتج"', async () => {

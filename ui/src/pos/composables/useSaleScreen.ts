@@ -24,7 +24,9 @@ import { useSaleScreenKeys } from './useSaleScreenKeys'
 import { useSaleToast } from './useSaleToast'
 import { useHeldOrders } from './useHeldOrders'
 import { useSideDialogs } from './useSideDialogs'
+import { useServiceMedia } from './useServiceMedia'
 import { listUnits } from '../quickAdd'
+import { reprintLastSale } from '../remoteSales'
 
 /** Keys of an earlier web sign-in; the sale screen's sign-out removes them. */
 export const SIGN_OUT_STORAGE_KEYS = ['zelvora_token', 'zelvora_user', 'zelvora_tenant'] as const
@@ -124,6 +126,23 @@ export function useSaleScreen() {
 
   const units = ref<JsonRecord[]>([])
   const dialogs = useSideDialogs({ checkout, catalogue, units, toast, showBanner, reloadCatalogue: () => reloadCatalogue() })
+  const media = useServiceMedia(() => (session.value ? { token: session.value.token, domain: session.value.domain } : null))
+
+  const reprinting = ref(false)
+  /** The store's last receipt kept on the server, printed again. */
+  async function reprintLast(): Promise<void> {
+    if (reprinting.value) return
+    reprinting.value = true
+    banner.value = null
+    try {
+      const reference = await reprintLastSale()
+      toast.show({ key: 'pos.reprintSuccess', values: { p1: reference } })
+    } catch (error) {
+      showBanner(shownMessage(error, 'receipt.reprintFailed'))
+    } finally {
+      reprinting.value = false
+    }
+  }
 
   watch(
     () => cart.lines.value.length === 0,
@@ -324,7 +343,7 @@ export function useSaleScreen() {
   keys.bindScreenKey({ keys: ['ArrowDown'], when: () => held.canAct.value, run: () => held.moveSelection(1) })
 
   // The keypad works on the cart behind no dialog at all.
-  const noDialog = () => paymentClosed() && !held.open.value && !dialogs.anyOpen.value
+  const noDialog = () => paymentClosed() && !held.open.value && !dialogs.anyOpen.value && !media.open.value
   keys.bindKeypadKey({ keys: ['ArrowUp'], when: noDialog, run: () => cart.moveSelection(-1) })
   keys.bindKeypadKey({ keys: ['ArrowDown'], when: noDialog, run: () => cart.moveSelection(1) })
   keys.bindKeypadKey({ keys: ['ArrowLeft', '-'], when: noDialog, run: () => showRefusal(cart.stepSelected(-1)) })
@@ -336,7 +355,7 @@ export function useSaleScreen() {
 
   return {
     session, vat, banner, toast, keys, checkout, catalogue, cart, discount, orderType, money, payment,
-    held, dialogs, units, cartPanelOpen, focusSearch, started, lineName, currentStock,
+    held, dialogs, units, media, reprinting, reprintLast, cartPanelOpen, focusSearch, started, lineName, currentStock,
     addToCart, enterSearchCode, applyTypedQuantity, clearCart, showBanner, showRefusal,
     reloadCatalogue, signOutFromSaleScreen,
   }
