@@ -1,6 +1,6 @@
 // The bridge under load that callers without the token, or stuck calls, put on it. Prints:
 //  - idle connections: a call's time with none and with 2,000 idle connections open, the
-//    program's threads, and past the descriptor limit (started under `prlimit --nofile=1024`);
+//    program's threads, and past the descriptor limit (started under `prlimit --nofile=256`);
 //  - stuck calls: with N endless SQL statements and N HTTP exchanges with a silent web API (each
 //    caller waiting), the time other kinds of calls take, and how soon SQL answers once they go;
 //  - peak memory (VmHWM, reset before each) of selecting a 50 MB blob and reading a 200 MB HTTP
@@ -20,7 +20,7 @@ const DB = 'sqlite:zelvora_pos_offline_v2.db'
 const ENDLESS = 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c'
 const BLOB_MB = 50
 const HTTP_MB = 200
-const STUCK = [8, 64, 256]
+const STUCK = (process.env.LOAD_STUCK ?? '8,64,256').split(',').map(Number)
 
 const folders: string[] = []
 let api: Server
@@ -111,15 +111,15 @@ test.skipIf(!binary)('idle connections', async () => {
   await serve.stop()
   console.log(`2,000 idle connections: ${open} held; a call ${fmt(quiet)} without them, ${fmt(busy)} with them; threads ${threadsQuiet} → ${threadsBusy}`)
 
-  const limited = await start(['prlimit', '--nofile=1024:1024'])
-  const crowd = await openIdle(limited.port, 1100)
-  await sleep(300)
+  const limited = await start(['prlimit', '--nofile=256', '--'])
+  const crowd = await openIdle(limited.port, 600)
+  await sleep(1000)
   const during = await callTimes(limited, 5)
   for (const s of crowd) s.destroy()
-  await sleep(300)
+  await sleep(500)
   const after = await callTimes(limited, 5)
   await limited.stop()
-  console.log(`1,100 idle connections under a limit of 1,024 descriptors: a call ${fmt(during)} while they are open, ${fmt(after)} once they left`)
+  console.log(`600 idle connections under a limit of 256 descriptors: a call ${fmt(during)} while they are open, ${fmt(after)} once they left`)
 }, 300_000)
 
 // A call over its own connection, ended by destroying the socket (the caller leaving).
@@ -139,17 +139,16 @@ test.skipIf(!binary)('stuck calls', async () => {
     const serve = await start()
     await value(serve.call('plugin:sql|load', { db: DB }))
     await value(serve.call('plugin:sql|load', { db: 'sqlite:other.db' }))
+    // The exchanges' ids first (n + 1: one to cancel later), while every worker is free.
+    const rids: number[] = []
+    for (let i = 0; i <= n; ++i) rids.push(await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } })))
+    const rid = rids.pop()!
+    const exchanges = rids.map((r) => rawCall(serve.port, serve.token, 'plugin:http|fetch_send', { rid: r }))
     const statements = Array.from({ length: n }, () => rawCall(serve.port, serve.token, 'plugin:sql|select', { db: DB, query: ENDLESS, values: [] }))
-    const exchanges: Socket[] = []
-    for (let i = 0; i < n; ++i) {
-      const rid = await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } }))
-      exchanges.push(rawCall(serve.port, serve.token, 'plugin:http|fetch_send', { rid }))
-    }
     await sleep(1000)
     const emit = await timed(() => serve.call('plugin:event|emit', { event: 'zelvora://x', payload: null }))
     const command = await timed(() => serve.call('terminal_connection_status'))
     const page = await timed(() => fetch(`http://127.0.0.1:${serve.port}/`).then((r) => r.text()))
-    const rid = await value<number>(serve.call('plugin:http|fetch', { clientConfig: { url: `${apiBase}/wait` } }))
     const cancel = await timed(() => serve.call('plugin:http|fetch_cancel', { rid }))
     const otherDb = await timed(() => serve.call('plugin:sql|select', { db: 'sqlite:other.db', query: 'SELECT 1', values: [] }), 3000)
     const left = performance.now()

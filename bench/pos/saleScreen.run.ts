@@ -2,7 +2,8 @@
 // headless Chromium, printing to a private CUPS queue. Prints medians and 99th percentiles of:
 //   sign-in → screen usable (the grid drawn and the search field focused),
 //   barcode Enter → its line in the cart,
-//   confirm → the toast, for a 10-line cash sale printed and followed by the drawer pulse.
+//   confirm → the toast, for a 10-line cash sale printed and followed by the drawer pulse,
+//   and the same with printing and the drawer off (the difference is the receipt's share).
 // Goals: under 1 s, under 50 ms, under 300 ms. Printed, not asserted.
 import { afterAll, beforeAll, it } from 'vitest'
 import type { Page } from 'playwright-core'
@@ -122,19 +123,28 @@ it('sale screen timings on 20,000 products', async () => {
     if (i % 20 === 0) await page.click('[data-test="cart-clear"]')
   }
 
-  const confirms: number[] = []
-  for (let s = 0; s < SALES; s++) {
-    for (let l = 1; l <= LINES; l++) await scan(barcodeOf(5000 + s * LINES + l), 6000 + s * LINES + l)
-    await page.keyboard.press('F2')
-    await page.waitForSelector('[data-test="payment-dialog"]')
-    confirms.push(await confirmToToast())
-    await page.waitForSelector('[data-test="payment-dialog"]', { state: 'detached' })
-    await page.click('[data-test="sale-toast"] button')
+  async function sales(first: number): Promise<number[]> {
+    const confirms: number[] = []
+    for (let s = first; s < first + SALES; s++) {
+      for (let l = 1; l <= LINES; l++) await scan(barcodeOf(5000 + s * LINES + l), 6000 + s * LINES + l)
+      await page.keyboard.press('F2')
+      await page.waitForSelector('[data-test="payment-dialog"]')
+      confirms.push(await confirmToToast())
+      await page.waitForSelector('[data-test="payment-dialog"]', { state: 'detached' })
+      await page.click('[data-test="sale-toast"] button')
+    }
+    return confirms
   }
+  const confirms = await sales(0)
+  // The spooler hands the jobs on one at a time, a second or two each: wait for all of them.
+  for (let i = 0; i < 480 && fx.jobs.length < 2 * SALES; i++) await new Promise((r) => setTimeout(r, 500))
   const jobs = fx.jobs.length
+  await fx.run(`UPDATE app_settings SET value = '0' WHERE key IN ('printer_auto_print', 'printer_open_cash_drawer')`)
+  const unprinted = await sales(SALES)
 
   console.log(stats('sign-in → screen usable', signIns))
   console.log(stats('barcode Enter → line in the cart', scans))
   console.log(stats(`confirm → toast, ${LINES}-line cash sale printed`, confirms))
+  console.log(stats(`confirm → toast, ${LINES}-line cash sale, printing off`, unprinted))
   console.log(`queue received ${jobs} jobs for ${SALES} sales (receipt + drawer each)`)
 })

@@ -46,6 +46,7 @@ const documents: DocumentWrite[] = [
     name: 'a sale: its row, its lines and their stock decrements',
     prepare: catalogue,
     write: () => createLocalSale(saleRequest(salePayload([{ product: 1, qty: 2 }, { product: 2, qty: 3 }]))),
+    batch: 1, // the first batch only draws the number and reads the stock
     stored(db) {
       expect([count(db, 'sales'), count(db, 'sale_items'), stockOf(db, 1), stockOf(db, 2)]).toEqual([1, 2, 18, 17])
     },

@@ -10,9 +10,11 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { screenshotBothLanguages } from './support/screenshots'
 import { signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
+import { startZatcaFake, type ZatcaFake } from '../fakes/zatcaApi.mjs'
 
 let fx: SaleScreenApp
 let page: Page
+let webApi: ZatcaFake
 let socat: ChildProcess | undefined
 let ptyDir: string
 
@@ -38,7 +40,15 @@ async function startPty(): Promise<string> {
 }
 
 beforeAll(async () => {
-  fx = await startSaleScreenApp()
+  webApi = await startZatcaFake()
+  for (let i = 1; i <= 14; i++) {
+    const items = [{ id: 10 + i, product_sale_id: 100 + i, name: 'تركيب مكيف سبليت', type: 'service' }]
+    webApi.addRemoteSale(
+      { id: i, reference_no: `INV-${String(i).padStart(6, '0')}`, customer: { name: 'مؤسسة الريان' }, grand_total: 150 * i, created_at: '2026-12-30T10:00:00Z' },
+      { sale: { id: i }, items },
+    )
+  }
+  fx = await startSaleScreenApp({ ZELVORA_SERVER_API_BASE: `${webApi.url}/api` })
   page = fx.app.page
   await signInAgain(page)
   await page.waitForSelector('[data-product="101"]')
@@ -46,6 +56,7 @@ beforeAll(async () => {
 afterAll(async () => {
   socat?.kill()
   await fx?.stop()
+  await webApi?.close()
   if (ptyDir) rmSync(ptyDir, { recursive: true, force: true })
 })
 
@@ -153,5 +164,25 @@ describe('the side dialogs of the sale screen', () => {
     await page.waitForSelector('[role="dialog"]')
     await pictures('pos-debit-note')
     await page.keyboard.press('Escape')
+  })
+
+  it('lists the invoices the web API holds and uploads a picture of a service', async () => {
+    await page.click('[data-test="service-media"]')
+    await page.waitForSelector('[data-invoice="14"]')
+    await page.click('[data-invoice="14"]')
+    await page.waitForSelector('[data-test="media-none"]')
+    await page.setInputFiles('[data-test="media-images"]', { name: 'wall.png', mimeType: 'image/png', buffer: Buffer.from([0x89, 0x50, 0x4e, 0x47]) })
+    await page.click('[data-test="media-upload"]')
+    await page.waitForSelector('[data-media]')
+    const upload = webApi.requests.find((r) => r.method === 'POST')!
+    expect(upload.headers.authorization).toMatch(/^Bearer .+/)
+    expect(upload.fields!.map((f) => f.name)).toEqual(['product_sale_id', 'type', 'images[]'])
+    await pictures('pos-service-media')
+    await page.click('[data-test="media-dialog"] [data-test="dialog-close"]')
+
+    // Sales made here never reach the server: nothing to reprint.
+    await page.click('[data-test="reprint-last"]')
+    await page.waitForSelector('[data-test="pos-error"]:not(:empty)')
+    expect((await page.textContent('[data-test="pos-error"]'))!.trim()).toBe('لا توجد فاتورة سابقة لهذا المتجر قابلة لإعادة الطباعة')
   })
 })

@@ -125,17 +125,22 @@ RequestReader::State RequestReader::next(HttpRequest& out) {
 }
 
 RequestReader::State RequestReader::read_head(HttpRequest& out) {
-  auto end = buffer_.find("\r\n\r\n");
+  // Only the bytes that came since the last look are scanned (and the last few before them, for
+  // a line end split between two reads): a head sent a byte at a time costs no more than one sent
+  // whole.
+  auto end = buffer_.find("\r\n\r\n", scanned_ >= 3 ? scanned_ - 3 : 0);
   std::string_view seen(buffer_.data(), end == std::string::npos ? buffer_.size() : end + 2);
   // Only CR LF ends a line: a bare LF or CR would otherwise leave the head unfinished forever
   // (and lets two readers of one request disagree on where it ends).
-  for (std::size_t i = 0; i < seen.size(); ++i) {
+  for (std::size_t i = scanned_ > 0 ? scanned_ - 1 : 0; i < seen.size(); ++i) {
     if (seen[i] == '\n' && (i == 0 || seen[i - 1] != '\r')) return State::bad;
     if (seen[i] == '\r' && i + 1 < seen.size() && seen[i + 1] != '\n') return State::bad;
   }
   if (end == std::string::npos) {
+    scanned_ = buffer_.size();
     return buffer_.size() > kMaxHeaderBytes ? State::bad : State::incomplete;
   }
+  scanned_ = 0;  // the next head starts where this one's body ends
   if (end > kMaxHeaderBytes) return State::bad;
   HttpRequest request;
   std::string_view head(buffer_.data(), end);

@@ -72,6 +72,7 @@ class RequestReader {
   State read_head(HttpRequest& out);
 
   std::string buffer_;
+  std::size_t scanned_ = 0;  // bytes of the current head already looked at
   bool in_body_ = false;
 };
 

@@ -55,7 +55,8 @@ export async function signInAgain(page: App['page']): Promise<void> {
   await page.waitForSelector('[data-test="pos-screen"]')
 }
 
-export async function startSaleScreenApp(): Promise<SaleScreenApp> {
+/** `env`: more of the program's environment (the web API fake's address, say). */
+export async function startSaleScreenApp(env: Record<string, string> = {}): Promise<SaleScreenApp> {
   const dir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-pos-'))
   const cupsDir = join(dir, 'cups')
   // The queue's filter runs as the user lp and must reach the folder.
@@ -80,7 +81,7 @@ export async function startSaleScreenApp(): Promise<SaleScreenApp> {
   }
   let app: App | undefined
   try {
-    app = await startApp({ env: { CUPS_SERVER: cupsServer } })
+    app = await startApp({ env: { CUPS_SERVER: cupsServer, ...env } })
     const page = app.page
     await page.setViewportSize({ width: 1366, height: 768 })
     await page.waitForSelector('[data-test="setup-submit"]')

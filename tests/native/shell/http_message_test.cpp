@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/loopback/bridge_routes.hh"
 #include "shell/loopback/http_message.hh"
 
@@ -37,6 +40,25 @@ TEST(RequestReader, ReadsPipelinedRequestsAcrossChunks) {
   EXPECT_EQ(reader.next(request), RequestReader::State::incomplete);
 }
 
+TEST(RequestReader, ReadsTheSameRequestsHoweverTheBytesArrive) {
+  const std::string bytes =
+      "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:9\r\nContent-Length: 5\r\n\r\nhello"
+      "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\nConnection: close\r\n\r\n";
+  for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 64u}) {
+    RequestReader reader;
+    HttpRequest request;
+    std::vector<std::string> seen;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.feed(std::string_view(bytes).substr(at, piece));
+      for (RequestReader::State state; (state = reader.next(request)) != RequestReader::State::incomplete;) {
+        ASSERT_NE(state, RequestReader::State::bad) << piece;
+        if (state == RequestReader::State::complete) seen.push_back(request.path + ":" + request.body);
+      }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"/ipc:hello", "/a:", "/b:"})) << piece;
+  }
+}
+
 TEST(RequestReader, RefusesWhatItDoesNotSpeak) {
   const char* bad[] = {
       "GET / HTTP/2\r\n\r\n",
@@ -58,6 +80,15 @@ TEST(RequestReader, RefusesWhatItDoesNotSpeak) {
     HttpRequest request;
     reader.feed(text);
     EXPECT_EQ(reader.next(request), RequestReader::State::bad) << text;
+    // The same bytes a byte at a time (a line end split between two reads included).
+    RequestReader trickled;
+    RequestReader::State state = RequestReader::State::incomplete;
+    for (const char* c = text; *c != '\0' && state != RequestReader::State::bad; ++c) {
+      trickled.feed(std::string_view(c, 1));
+      while ((state = trickled.next(request)) == RequestReader::State::head) {
+      }
+    }
+    EXPECT_EQ(state, RequestReader::State::bad) << "a byte at a time: " << text;
   }
   RequestReader endless;
   HttpRequest request;

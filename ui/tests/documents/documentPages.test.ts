@@ -28,7 +28,7 @@ async function row(payload: unknown, extra: Partial<{ server_id: number | null; 
     .prepare(
       `INSERT INTO sales (id, server_id, tenant_id, domain, warehouse_id, customer_id, grand_total, paid_amount,
          payment_mode, payload, created_at, updated_at)
-       VALUES ('sale-1', ?, 't', 'd', 1, ?, 10, 4, 'Cash', ?, 'now', 'now')`,
+       VALUES ('sale-1', ?, 't', 'd', 1, ?, 10, 4, 'Cash', ?, '2026-01-01T08:00:00.000Z', '2026-01-01T08:00:00.000Z')`,
     )
     .run(extra.server_id ?? null, extra.customer_id ?? null, typeof payload === 'string' ? payload : JSON.stringify(payload))
   const { rows } = await loadSalesChunk(null, 5)
@@ -150,7 +150,7 @@ describe('the sales page', () => {
     })()
     db.prepare(
       `INSERT INTO debit_notes (id, reference_no, sale_id, grand_total, payment_method, reason, created_at, updated_at)
-       VALUES ('dn', 'DBN-1', 'sale-0', 5, 'cash', 'x', 'now', 'now')`,
+       VALUES ('dn', 'DBN-1', 'sale-0', 5, 'cash', 'x', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')`,
     ).run()
     const { rows } = await loadFirstSales(count)
     expect(rows).toHaveLength(count)
