@@ -14,7 +14,7 @@ import {
 import { GUARD_CHANGED_NOTHING } from '../data/sqlTypes'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
-import { createKitchenOrderForSale, kitchenSaleReadStatements, type KitchenSaleRead } from '../kitchen/orders'
+import { createKitchenOrderForSale, kitchenSaleReadStatements, type KitchenSaleRead } from '../kitchen'
 import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
 import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
