@@ -114,7 +114,8 @@ void print(const std::string& path, const Stats& s, const Stats* floor) {
 }
 
 const std::string kBinaryDir = ZELVORA_BINARY_DIR;
-const std::string kBinary = kBinaryDir + "/zelvora-pos";
+// ZELVORA_BIN names another build of the program (an earlier one, for a before and after).
+const std::string kBinary = std::getenv("ZELVORA_BIN") ? std::getenv("ZELVORA_BIN") : kBinaryDir + "/zelvora-pos";
 const Json kSelect = {{"db", "sqlite:bench.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
 const Json kInsert = {{"db", "sqlite:bench.db"}, {"query", "INSERT INTO bench (v) VALUES (?)"}, {"values", {"x"}}};
 

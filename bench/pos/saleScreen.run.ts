@@ -136,8 +136,8 @@ it('sale screen timings on 20,000 products', async () => {
     return confirms
   }
   const confirms = await sales(0)
-  // The spooler hands the jobs on in its own time: wait for all of them before counting.
-  for (let i = 0; i < 120 && fx.jobs.length < 2 * SALES; i++) await new Promise((r) => setTimeout(r, 500))
+  // The spooler hands the jobs on one at a time, a second or two each: wait for all of them.
+  for (let i = 0; i < 480 && fx.jobs.length < 2 * SALES; i++) await new Promise((r) => setTimeout(r, 500))
   const jobs = fx.jobs.length
   await fx.run(`UPDATE app_settings SET value = '0' WHERE key IN ('printer_auto_print', 'printer_open_cash_drawer')`)
   const unprinted = await sales(SALES)

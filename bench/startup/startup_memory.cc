@@ -20,7 +20,8 @@ using namespace zelvora::bench;
 namespace fs = std::filesystem;
 
 const std::string kBinaryDir = ZELVORA_BINARY_DIR;
-const std::string kBinary = kBinaryDir + "/zelvora-pos";
+// ZELVORA_BIN names another build of the program (an earlier one, for a before and after).
+const std::string kBinary = std::getenv("ZELVORA_BIN") ? std::getenv("ZELVORA_BIN") : kBinaryDir + "/zelvora-pos";
 const std::string kBareWindow = kBinaryDir + "/bench/floors/bare_window";
 constexpr int kPatience = 120;
 constexpr auto kSettle = std::chrono::seconds(2);

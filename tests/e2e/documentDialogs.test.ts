@@ -1,11 +1,16 @@
 // The return and debit-note dialogs opened from the sale screen of the real program, printing to
 // a private CUPS queue: sell 3, return 2 of them and see the toast and the receipt job, issue a
 // debit note with an increase and see its job, then, with automatic printing on and no printer
-// name, confirm twice and find each document stored once and its dialog closed. Both dialogs are
-// pictured in both languages at 1366×768 and 1024×768.
+// name, confirm twice and find each document stored once and its dialog closed; the documents
+// then show on the sales, returns and debit-note pages. Both dialogs are pictured in both
+// languages at 1366×768 and 1024×768.
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
-import { pictures as picturesAt } from './documents/documentsApp'
+import { openRoute, pictures as picturesAt } from './documents/documentsApp'
+import { jobToPbm } from './printing/printingPage'
+import { screenshotDir } from './support/screenshots'
 import { QUEUE, signInAgain, startSaleScreenApp, type SaleScreenApp } from './pos/saleScreenApp'
 
 // GS v 0: the raster picture every receipt job carries.
@@ -23,6 +28,11 @@ const setSetting = (key: string, value: string) =>
   )
 
 const pictures = (name: string) => picturesAt(page, name, true)
+// The printed receipt as a picture beside the screenshots, for a person to look at.
+function keepReceipt(name: string, job: Buffer): void {
+  mkdirSync(screenshotDir, { recursive: true })
+  writeFileSync(join(screenshotDir, `${name}.pbm`), jobToPbm(job))
+}
 
 type Kind = 'return' | 'debit'
 async function openFromSaleScreen(kind: Kind): Promise<void> {
@@ -84,6 +94,7 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     expect((await page.textContent('[data-test="sale-toast"]'))?.trim()).toBe('تم إنشاء المرتجع RET-000001 بنجاح')
     await expect.poll(() => fx.jobs.length, { timeout: 20_000 }).toBe(1)
     expect(fx.jobs[0].includes(RASTER_PICTURE)).toBe(true)
+    keepReceipt('return-receipt', fx.jobs[0])
     expect(await fx.sql('SELECT quantity, subtotal FROM sale_return_items')).toEqual([{ quantity: 2, subtotal: 20 }])
     expect(await fx.sql('SELECT reference_no, grand_total FROM credit_notes')).toEqual([{ reference_no: 'CRN-000001', grand_total: 20 }])
     expect(await fx.sql('SELECT type, amount, shift_id FROM cash_movements')).toEqual([{ type: 'refund', amount: 20, shift_id: 'shift-1' }])
@@ -102,6 +113,7 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     await closed('debit')
     await expect.poll(() => fx.jobs.length, { timeout: 20_000 }).toBe(2)
     expect(fx.jobs[1].includes(RASTER_PICTURE)).toBe(true)
+    keepReceipt('debit-note-receipt', fx.jobs[1])
     expect(await fx.sql('SELECT reference_no, grand_total, payment_method FROM debit_notes')).toEqual([
       { reference_no: 'DBN-000001', grand_total: 5.75, payment_method: 'cash' },
     ])
@@ -126,5 +138,25 @@ describe('the return and debit-note dialogs from the sale screen', () => {
     expect([await count('sale_returns'), await count('credit_notes'), await count('debit_notes')]).toEqual([2, 2, 2])
     // The spooler has no printer of the default name: nothing more reached the queue.
     expect(fx.jobs).toHaveLength(2)
+  })
+
+  it('the documents made here show on the sales, returns and debit-note pages, and their searches narrow them', async () => {
+    const listed = (attr: string) => page.$$eval(`[${attr}]`, (rows, a) => rows.map((r) => r.getAttribute(a)), attr)
+    await openRoute(page, '/returns', '[data-test="returns-table"]')
+    expect(await listed('data-return')).toEqual(['RET-000002', 'RET-000001'])
+    await page.fill('[data-test="returns-search"]', 'crn-000001')
+    await page.waitForFunction(() => document.querySelectorAll('[data-return]').length === 1)
+    expect(await listed('data-return')).toEqual(['RET-000001'])
+
+    await openRoute(page, '/debit-notes', '[data-test="debit-notes-table"]')
+    expect(await listed('data-note')).toEqual(['DBN-000002', 'DBN-000001'])
+    await page.fill('[data-test="debit-notes-search"]', 'فرق')
+    await page.waitForFunction(() => document.querySelectorAll('[data-note]').length === 1)
+    expect(await listed('data-note')).toEqual(['DBN-000001'])
+
+    await openRoute(page, '/sales', '[data-test="sales-table"]')
+    expect(await page.textContent('[data-test="sale-documents"]')).toBe(
+      'RET-000002RET-000001CRN-000002CRN-000001DBN-000002DBN-000001',
+    )
   })
 })

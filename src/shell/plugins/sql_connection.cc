@@ -411,6 +411,9 @@ Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,
   if (!begun) return fail(begun.error());
   for (const auto& statement : statements) {
     auto result = statement.rows ? select_on(turn.handle(), statement) : execute_on(turn.handle(), statement);
+    if (result && statement.must_change && !statement.rows && result->value("rowsAffected", 0) == 0) {
+      result = fail(kGuardChangedNothing);
+    }
     if (!result) {
       Result<Json> first_error = turn.finish(fail(result.error()));
       turn.disarm();

@@ -27,7 +27,12 @@ struct SqlStatement {
   std::string query;
   Json values = Json::array();  // numbers, texts, null, booleans (bound as 1 and 0)
   bool rows = false;            // in a batch: answer the statement's rows, as select() does
+  bool must_change = false;     // in a batch: fail it, all rolled back, when this changes no row
 };
+
+// The failure of a batch whose statement with `must_change` changed no row (a guard that found
+// its row taken by another writer).
+inline constexpr const char* kGuardChangedNothing = "a guarded statement of the batch changed no row";
 
 class SqlConnection {
  public:

@@ -52,18 +52,24 @@ SqlStatement statement_of(const Json& args, const std::string& command) {
   return SqlStatement{ArgReader(args, command).text("query"), values_of(args, command)};
 }
 
-// A batch's statement: `rows: true` asks for its rows in place of its counts.
+// An optional boolean of a batch's statement; false when missing or null.
+bool flag_of(const Json& entry, const char* key) {
+  if (!entry.is_object()) return false;
+  auto it = entry.find(key);
+  if (it == entry.end() || it->is_null()) return false;
+  if (!it->is_boolean()) {
+    throw DecodeError(std::string("invalid args `") + key +
+                      "` for command `batch`: invalid type, expected a boolean");
+  }
+  return it->get<bool>();
+}
+
+// A batch's statement: `rows: true` asks for its rows in place of its counts; `mustChange: true`
+// fails the batch when the statement changes no row.
 SqlStatement batch_statement_of(const Json& entry) {
   SqlStatement statement = statement_of(entry, "batch");
-  if (entry.is_object()) {
-    auto rows = entry.find("rows");
-    if (rows != entry.end() && !rows->is_null()) {
-      if (!rows->is_boolean()) {
-        throw DecodeError("invalid args `rows` for command `batch`: invalid type, expected a boolean");
-      }
-      statement.rows = rows->get<bool>();
-    }
-  }
+  statement.rows = flag_of(entry, "rows");
+  statement.must_change = flag_of(entry, "mustChange");
   return statement;
 }
 

@@ -217,6 +217,24 @@ TEST_F(SqlPluginTest, BatchAnswersTheRowsOfTheStatementsThatAskForThem) {
             "!invalid args `rows` for command `batch`: invalid type, expected a boolean");
 }
 
+// A guard (a counter moved on only from the value read) that finds its row taken takes the whole
+// batch back.
+TEST_F(SqlPluginTest, BatchFailsWhenAGuardedStatementChangesNothing) {
+  load_with_items();
+  execute("INSERT INTO products (name, price) VALUES ('tea', 2)");
+  const Json guard = {{"query", "UPDATE products SET price = price + 1 WHERE id = 1 AND price = ?"},
+                      {"values", {2}},
+                      {"mustChange", true}};
+  const Json sale = {{"query", "INSERT INTO items (product_id, qty) VALUES (1, 1)"}};
+  EXPECT_EQ(batch(Json::array({guard, sale})), Json::parse(R"([{"rowsAffected":1,"lastInsertId":1},
+                                                                {"rowsAffected":1,"lastInsertId":1}])"));
+  EXPECT_EQ(batch(Json::array({sale, guard})), "!a guarded statement of the batch changed no row");
+  EXPECT_EQ(select("SELECT price, (SELECT count(*) FROM items) AS n FROM products"),
+            Json::parse(R"([{"price":3.0,"n":1}])"));
+  EXPECT_EQ(batch(Json::array({{{"query", "SELECT 1"}, {"mustChange", 1}}})),
+            "!invalid args `mustChange` for command `batch`: invalid type, expected a boolean");
+}
+
 TEST_F(SqlPluginTest, BatchRollsBackEverythingOnTheFirstError) {
   load_with_items();
   execute("INSERT INTO products (name) VALUES ('tea')");

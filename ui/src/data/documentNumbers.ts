@@ -86,26 +86,39 @@ export interface AllocatedNumber {
   padding: number | null
 }
 
-/**
- * The statement that takes the type's current number and moves the counter on, for a batch (its
- * rows: one AllocatedNumber, none when the counter row is missing). Fails like defaultsOf.
- */
-export function documentNumberStatement(documentType: string): BatchStatement {
+/** The read of the type's counter, for a batch: one AllocatedNumber with the number it gives next. */
+export function documentCounterStatement(documentType: string): BatchStatement {
   defaultsOf(documentType)
   return {
-    query: `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
-     WHERE document_type = ?
-     RETURNING prefix, next_number - 1 AS current_number, padding`,
-    values: [nowIso(), documentType],
+    query: `SELECT prefix, next_number AS current_number, padding FROM document_sequences
+     WHERE document_type = ?`,
+    values: [documentType],
     rows: true,
+  }
+}
+
+/**
+ * Spends the number a counter read gave, for the document's own batch: the batch fails with
+ * GUARD_CHANGED_NOTHING when another document took that number first.
+ */
+export function takeDocumentNumberStatement(documentType: string, counter: AllocatedNumber): BatchStatement {
+  return {
+    query: `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
+     WHERE document_type = ? AND next_number IS ?`,
+    values: [nowIso(), documentType, counter.current_number],
+    mustChange: true,
   }
 }
 
 // Takes the type's current number and moves the counter on; undefined when its row is missing.
 async function allocateNumber(documentType: string): Promise<AllocatedNumber | undefined> {
-  const { query, values } = documentNumberStatement(documentType)
   const db = await getDatabase()
-  const rows = await db.select<AllocatedNumber>(query, values)
+  const rows = await db.select<AllocatedNumber>(
+    `UPDATE document_sequences SET next_number = next_number + 1, updated_at = ?
+     WHERE document_type = ?
+     RETURNING prefix, next_number - 1 AS current_number, padding`,
+    [nowIso(), documentType],
+  )
   return rows[0]
 }
 

@@ -23,13 +23,19 @@ export class SqlDatabase {
     return this.batchWithRows(statements) as Promise<ExecuteResult[]>
   }
 
-  /** As batch; a statement with `rows` answers its rows, so a document's reads ride with it. */
+  /**
+   * As batch; a statement with `rows` answers its rows, so a document's reads ride with it, and one
+   * with `mustChange` fails the batch when it changes nothing.
+   */
   batchWithRows(statements: BatchStatement[]): Promise<BatchResult[]> {
     return invokeCommand<BatchResult[]>('plugin:sql|batch', {
       db: this.url,
-      statements: statements.map((s) =>
-        s.rows ? { query: s.query, values: s.values ?? [], rows: true } : { query: s.query, values: s.values ?? [] },
-      ),
+      statements: statements.map((s) => ({
+        query: s.query,
+        values: s.values ?? [],
+        ...(s.rows ? { rows: true } : {}),
+        ...(s.mustChange ? { mustChange: true } : {}),
+      })),
     })
   }
 

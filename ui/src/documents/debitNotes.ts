@@ -7,7 +7,7 @@ import { sqlStatement, writeAllOrNothing, type BatchStatement } from '../data/al
 import { writeAuditLog } from '../data/auditLog'
 import { nextDocumentNumber } from '../data/documentNumbers'
 import { finiteOr, idOrNull, isMissing, newLocalId, nowIso, trimOrNull } from '../data/values'
-import { auditCashMovement, cashMovementWrites, prepareCashMovement } from '../pos/cashMovements'
+import { auditCashMovement, cashMovementWrites, prepareCashMovement } from '../pos'
 import { normalizeNote } from './noteRows'
 import { exceedsQuantity } from './returnAmounts'
 import { listSaleItemsWithProducts, saleItemTaxRate, type SaleItemWithProduct } from './saleItems'

@@ -1,7 +1,7 @@
 // What the return and debit-note dialogs hand to the screen that opened them once a document is
 // stored. A printing failure travels with it as a warning: the document is stored either way.
 import type { JsonRecord } from '../data/values'
-import type { ReturnReceipt } from '../printing/receiptTypes'
+import type { ReturnReceipt } from '../printing'
 import type { DebitNoteRecord } from './debitNotes'
 import type { SaleReturnWithCreditNote } from './returnTypes'
 

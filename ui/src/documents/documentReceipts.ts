@@ -10,7 +10,7 @@ import type {
   RefundCardData,
   ReturnReceipt,
   SaleReceiptItem,
-} from '../printing/receiptTypes'
+} from '../printing'
 import type { DebitNoteRecord } from './debitNotes'
 import type { SaleReturnLineInput, SaleReturnWithCreditNote } from './returnTypes'
 

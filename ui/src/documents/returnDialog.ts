@@ -3,8 +3,7 @@
 // total (what the customer paid for those units) and the lines handed to createSaleReturn.
 import { getDatabase } from '../data/database'
 import { asRecord, finiteOr, parseJsonRecord, trimOrNull, type JsonRecord } from '../data/values'
-import { getLocalSale } from '../pos/sales'
-import type { LocalSaleRow } from '../pos/saleTypes'
+import { getLocalSale, type LocalSaleRow } from '../pos'
 import { searchDialogSales, saleReferenceOf, type DialogSale } from './dialogSales'
 import { remainingQuantity, returnLineAmounts, roundQuantity } from './returnAmounts'
 import { listSaleItemsWithProducts, saleItemTaxRate } from './saleItems'

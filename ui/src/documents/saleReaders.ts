@@ -1,7 +1,7 @@
 // Small readers of `sales` for the sale screen: the synchronisation counters and the last
 // synchronised sale (locally created sales are `synced` without a server id, so none counts).
 import { getDatabase } from '../data/database'
-import type { LocalSaleRow } from '../pos/saleTypes'
+import type { LocalSaleRow } from '../pos'
 
 async function countSyncStatus(status: string): Promise<number> {
   const db = await getDatabase()

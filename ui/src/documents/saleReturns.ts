@@ -16,8 +16,7 @@ import {
   parseJsonRecord,
   trimOrNull,
 } from '../data/values'
-import { isServiceProduct } from '../pos/saleLines'
-import { auditCashMovement, cashMovementWrites, prepareCashMovement, type CashMovement } from '../pos/cashMovements'
+import { auditCashMovement, cashMovementWrites, isServiceProduct, prepareCashMovement, type CashMovement } from '../pos'
 import { auditCreditNote, creditNoteInsert, creditNoteRecord, withCreditNoteZatcaState } from './creditNotes'
 import { exceedsQuantity, remainingQuantity, returnLineAmounts } from './returnAmounts'
 import { listSaleItemsWithProducts, type SaleItemWithProduct } from './saleItems'

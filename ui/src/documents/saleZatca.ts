@@ -2,7 +2,7 @@
 // created. Reporting never blocks or undoes a sale: one that cannot be reported stays stored,
 // `pending` with the failure text, and its receipt prints without a ZATCA QR code.
 import { parseJsonRecord } from '../data/values'
-import { getLocalSale } from '../pos/sales'
+import { getLocalSale, type LocalSaleRow } from '../pos'
 import { buildSaleInvoice } from './saleInvoice'
 import { submitInvoiceToZatca } from './zatcaClient'
 import { loadZatcaSettings } from './zatcaSettings'
@@ -16,7 +16,6 @@ import {
   reportedValues,
   type ZatcaReportedValues,
 } from './zatcaState'
-import type { LocalSaleRow } from '../pos/saleTypes'
 
 export type { ZatcaStatus, ZatcaReportedValues } from './zatcaState'
 

@@ -2,7 +2,7 @@
 // order takes no stock and no reference; it becomes a sale only once restored and paid.
 import { getDatabase } from '../data/database'
 import { newLocalId, nowIso, trimOrNull, finiteOr, isMissing, zeroPad } from '../data/values'
-import { orderTypeOf } from '../kitchen/types'
+import { orderTypeOf } from '../kitchen'
 import { nextHoldNumber } from './dailyNumbers'
 import type { CartLine, OrderType } from './saleTypes'
 

@@ -1,7 +1,7 @@
 // What a stored sale tells the kitchen. The kitchen reads the stored sale and its lines itself;
 // this only fills the order's header.
 import { trimOrNull, finiteOr, textOrNull, zeroPad } from '../data/values'
-import { orderTypeOf, type KitchenOrderRequest } from '../kitchen/types'
+import { orderTypeOf, type KitchenOrderRequest } from '../kitchen'
 import type { OrderType, SalePayload } from './saleTypes'
 
 /** dine_in and delivery as given (trimmed, any case); anything else is takeaway. */

@@ -1,7 +1,7 @@
 // The records that travel with a sale: the request of createLocalSale, the sale as its caller
 // builds it (line data as parallel arrays, element i of each array belonging to line i), the
 // stored line and the customer record of the sale screen.
-import type { KitchenOrderType } from '../kitchen/types'
+import type { KitchenOrderType } from '../kitchen'
 
 /** One set of order types for sales, held orders and kitchen orders. */
 export type OrderType = KitchenOrderType

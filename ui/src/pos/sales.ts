@@ -4,10 +4,17 @@
 // A sale writes no cash movement, no sale_payments row and no audit row.
 import { getDatabase } from '../data/database'
 import { finiteOr, idOrNull, newLocalId, nowIso, textOrNull, trimOrNull, type JsonRecord } from '../data/values'
-import { documentNumberStatement, nextDocumentNumber, referenceOf, type AllocatedNumber } from '../data/documentNumbers'
+import {
+  documentCounterStatement,
+  nextDocumentNumber,
+  referenceOf,
+  takeDocumentNumberStatement,
+  type AllocatedNumber,
+} from '../data/documentNumbers'
+import { GUARD_CHANGED_NOTHING } from '../data/sqlTypes'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
-import { createKitchenOrderForSale } from '../kitchen/orders'
+import { createKitchenOrderForSale } from '../kitchen'
 import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
 import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
@@ -32,9 +39,13 @@ export async function checkedProjectId(value: unknown): Promise<string | null> {
   return projectFound(projectId, await db.select(PROJECT_QUERY, [projectId]))
 }
 
-// What a sale reads before it is stored: the reference it draws first, then what its checks read.
+// What a sale reads before it is stored: the reference it draws first, then what its checks read;
+// `take`, when set, is the statement that spends the reference inside the sale's own batch, and
+// `burn` spends it for a sale that is refused.
 interface SaleReads {
   reference: string
+  take: BatchStatement | null
+  burn(): Promise<void>
   projectId(): Promise<string | null>
   orderNumber(): Promise<number>
   lines(): Promise<SaleLine[]>
@@ -42,17 +53,20 @@ interface SaleReads {
 
 type Rows = Array<Record<string, unknown>>
 
-// Each read on its own call, in the order the checks take them.
+// Each read on its own call, in the order the checks take them; the reference is spent first.
 async function readsOneByOne(payload: SalePayload, warehouseId: number): Promise<SaleReads> {
   return {
     reference: await nextDocumentNumber('sale'),
+    take: null,
+    burn: async () => {},
     projectId: () => checkedProjectId(payload.project_id),
     orderNumber: nextDailyOrderNumber,
     lines: () => checkSaleLines(payload, warehouseId),
   }
 }
 
-// The reference drawn and every read in one call. Should that call fail (it stores nothing), the
+// The counter and every read in one call that writes nothing; the number is spent by the sale's
+// batch, which fails whole should another document have taken it first. Should the read fail, the
 // reads are taken one by one, so a failure spends the number and reads as before. A missing
 // counter row is recreated by nextDocumentNumber, after the batch read the rest.
 async function readsForSale(
@@ -62,7 +76,7 @@ async function readsForSale(
   needsOrderNumber: boolean,
 ): Promise<SaleReads> {
   const projectId = trimOrNull(payload.project_id)
-  const statements: BatchStatement[] = [documentNumberStatement('sale')]
+  const statements: BatchStatement[] = [documentCounterStatement('sale')]
   if (projectId !== null) statements.push({ query: PROJECT_QUERY, values: [projectId], rows: true })
   if (needsOrderNumber) statements.push(nextDailyOrderNumberStatement())
   statements.push(productStockStatement(payload, warehouseId))
@@ -72,12 +86,17 @@ async function readsForSale(
   } catch {
     return readsOneByOne(payload, warehouseId)
   }
-  const [allocated] = results.shift() as unknown as AllocatedNumber[]
+  const [counter] = results.shift() as unknown as AllocatedNumber[]
   const projectRows = projectId !== null ? results.shift()! : []
   const orderRows = needsOrderNumber ? results.shift()! : []
   const stockRows = results.shift()!
+  const take = counter ? takeDocumentNumberStatement('sale', counter) : null
   return {
-    reference: allocated ? referenceOf('sale', allocated) : await nextDocumentNumber('sale'),
+    reference: counter ? referenceOf('sale', counter) : await nextDocumentNumber('sale'),
+    take,
+    burn: async () => {
+      if (take) await db.execute(take.query, take.values)
+    },
     projectId: async () => (projectId === null ? null : projectFound(projectId, projectRows)),
     orderNumber: async () => dailyNumberOf(orderRows),
     lines: async () => checkSaleLinesAgainst(payload, stockRows),
@@ -112,10 +131,12 @@ function saleInsert(h: SaleHeader): BatchStatement {
   )
 }
 
-// The sales row, its lines in cart order and the stock decrements, in one atomic batch.
-async function storeSale(h: SaleHeader, lines: SaleLine[]): Promise<void> {
+// The reference spent, the sales row, its lines in cart order and the stock decrements, in one
+// atomic batch.
+async function storeSale(h: SaleHeader, lines: SaleLine[], take: BatchStatement | null): Promise<void> {
   const payload = h.request.payload
   await writeAllOrNothing([
+    ...(take ? [take] : []),
     saleInsert(h),
     ...lines.map((line) => saleItemInsert(h.saleId, payload, line, h.at)),
     ...lines.flatMap((line) => stockDecrement(line, h.warehouseId, h.at) ?? []),
@@ -154,30 +175,51 @@ async function sendToKitchen(h: SaleHeader, reference: string): Promise<void> {
 export async function createLocalSale(request: CreateSaleRequest): Promise<string> {
   const db = await getDatabase()
   await ensureSaleProjectColumns(db)
+  try {
+    return await storeLocalSale(request, (payload, warehouseId, needsOrderNumber) =>
+      readsForSale(db, payload, warehouseId, needsOrderNumber),
+    )
+  } catch (error) {
+    // Another document took the number between the read and the write: nothing was stored, and
+    // the sale is taken again the way that spends its number first.
+    if (error !== GUARD_CHANGED_NOTHING) throw error
+    return storeLocalSale(request, (payload, warehouseId) => readsOneByOne(payload, warehouseId))
+  }
+}
+
+type ReadsOf = (payload: SalePayload, warehouseId: number, needsOrderNumber: boolean) => Promise<SaleReads>
+
+async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Promise<string> {
   const saleId = newLocalId()
   const at = nowIso()
   const payload: SalePayload = request.payload ?? {}
   const warehouseId = Number(payload.warehouse_id)
   let orderNumber = Number(payload.order_number ?? 0)
   const needsOrderNumber = !Number.isFinite(orderNumber) || orderNumber <= 0
-  const reads = await readsForSale(db, payload, warehouseId, needsOrderNumber)
+  const reads = await readsOf(payload, warehouseId, needsOrderNumber)
   const reference = reads.reference
   const stored: JsonRecord = { ...payload, local_sale_id: saleId }
   if (reference) stored.reference_no = reference
 
-  const projectId = await reads.projectId()
-  if (needsOrderNumber) {
-    orderNumber = await reads.orderNumber()
-    stored.order_number = orderNumber
-  }
-  const header: SaleHeader = { saleId, request, stored, warehouseId, projectId, orderNumber, at }
-
+  let header: SaleHeader
   try {
-    if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
-    const lines = await reads.lines()
-    await storeSale(header, lines)
+    const projectId = await reads.projectId()
+    if (needsOrderNumber) {
+      orderNumber = await reads.orderNumber()
+      stored.order_number = orderNumber
+    }
+    header = { saleId, request, stored, warehouseId, projectId, orderNumber, at }
+    try {
+      if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
+      const lines = await reads.lines()
+      await storeSale(header, lines, reads.take)
+    } catch (error) {
+      if (error !== GUARD_CHANGED_NOTHING) console.error('Create local sale database error:', error)
+      throw error
+    }
   } catch (error) {
-    console.error('Create local sale database error:', error)
+    // A refused sale keeps its gap in the numbering; a number taken meanwhile is taken again.
+    if (error !== GUARD_CHANGED_NOTHING) await spendRefusedNumber(reads)
     throw error
   }
 
@@ -189,6 +231,15 @@ export async function createLocalSale(request: CreateSaleRequest): Promise<strin
     order_type: payload.order_type ?? 'takeaway',
   })
   return saleId
+}
+
+// The refusal is what the caller hears; a failure to spend the number is only logged.
+async function spendRefusedNumber(reads: SaleReads): Promise<void> {
+  try {
+    await reads.burn()
+  } catch (error) {
+    console.error('Sale reference could not be spent:', error)
+  }
 }
 
 /** The whole sales row, or null. */

@@ -147,7 +147,7 @@ describe('the report of a period', () => {
     expect(report.methods.map((m) => m.labelKey ?? m.label).sort()).toEqual(['ZELVORA Pay', 'credit card', 'reports.cash'])
   })
 
-  test('every period read goes through its day index, never a scan of its table', async () => {
+  test('every period read goes through an index, never a scan of its table', async () => {
     seedApril()
     db.env.shell.calls.length = 0
     await loadReport({ from: '2026-04-01', to: '2026-04-30' })
@@ -160,8 +160,27 @@ describe('the report of a period', () => {
       // a scan of a subquery's few rows is fine; a scan of a table is the fault
       const tableScans = plan.filter((line) => /^SCAN (sales|s|sale_items|si|sale_returns|debit_notes|purchases|expenses)\b/.test(line))
       expect(tableScans, `${query}\n${plan.join('\n')}`).toEqual([])
-      expect(plan.some((line) => /USING (COVERING )?INDEX idx_\w+_day/.test(line)), plan.join('\n')).toBe(true)
+      expect(plan.some((line) => /USING (COVERING )?INDEX idx_/.test(line)), plan.join('\n')).toBe(true)
     }
+  })
+
+  test.each([
+    // an offset moves the UTC date a day back or forth; the narrowing by text must not lose it
+    ['2026-04-01T01:00:00+03:00', '2026-03-31'],
+    ['2026-03-31T22:00:00-03:00', '2026-04-01'],
+    ['2026-04-01 10:00:00', '2026-04-01'],
+  ])('a sale stored at %j counts on %s', async (at, day) => {
+    sale(at, 7)
+    const report = await loadReport({ from: day, to: day })
+    expect([report.current.sales, report.days]).toEqual([1, [{ day, count: 1, total: 7 }]])
+  })
+
+  test('a row stored at "now" is kept and leaves the report working', async () => {
+    sale('now', 5)
+    db.run(`INSERT INTO sale_returns (id, reference_no, sale_id, warehouse_id, total_amount, created_at, updated_at)
+            VALUES ('r1', 'RET-1', 's1', 1, 2, 'now', 'now')`)
+    const report = await loadReport({ from: '2026-04-01', to: '2026-04-30' })
+    expect(report.current.sales).toBe(0)
   })
 
   test('bars are at least 8 % tall and the best day is 100 %', () => {

@@ -11,7 +11,7 @@ beforeEach(async () => {
 afterEach(() => env.shell.dispose())
 
 describe('a new database file gets the whole schema', () => {
-  test('exactly the forty-three tables, seventy-one indexes and two triggers', () => {
+  test('exactly the forty-three tables, sixty-nine indexes and two triggers', () => {
     const db = env.shell.sqlite()
     expect(objectNames(db, 'table')).toEqual(Object.keys(GOLDEN_TABLES).sort())
     expect(objectNames(db, 'index').filter((n) => n.startsWith('idx_'))).toEqual(
@@ -19,7 +19,7 @@ describe('a new database file gets the whole schema', () => {
     )
     expect(objectNames(db, 'trigger')).toEqual(Object.keys(GOLDEN_TRIGGERS).sort())
     expect(Object.keys(GOLDEN_TABLES)).toHaveLength(43)
-    expect(Object.keys(GOLDEN_INDEXES)).toHaveLength(71)
+    expect(Object.keys(GOLDEN_INDEXES)).toHaveLength(69)
   })
 
   test.each(Object.keys(GOLDEN_TABLES))('%s: columns in order, keys and unique constraints', (table) => {

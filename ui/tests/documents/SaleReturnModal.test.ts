@@ -77,6 +77,20 @@ describe('the return dialog', () => {
     expect(t.count('cash_movements')).toBe(0)
   })
 
+  test('after 0.1 of a 0.3 line, the typed 0.2 stays 0.2 and is what gets returned', async () => {
+    await setAppSetting('printer_auto_print', '0')
+    const saleId = await sell([{ product: 1, qty: 0.3 }])
+    await createSaleReturn({ sale_id: saleId, warehouse_id: 1, items: [{ product_id: 1, quantity: 0.1 }] })
+    await openDialog()
+    await click('return-sale')
+    expect(text('return-line')).toContain('المتاح: 0.2')
+    await typeQuantity('0.2')
+    expect((find('stepper-input').element as HTMLInputElement).value).toBe('0.2')
+    await click('return-confirm')
+    expect(dialog.emitted('committed')).toHaveLength(1)
+    expect(t.rows('SELECT quantity FROM sale_return_items ORDER BY id')).toEqual([{ quantity: 0.1 }, { quantity: 0.2 }])
+  })
+
   test('the list narrows to the search text a moment after typing stops', async () => {
     await sell([{ product: 1 }])
     await sell([{ product: 2 }])

@@ -137,6 +137,28 @@ describe('storing a sale', () => {
     expect([count('sales'), stockOf(sqlite(), 1)]).toEqual([2, 3])
   })
 
+  test('a number another document takes between the read and the write is never shared', async () => {
+    const shell = window.__ZELVORA__!
+    const invoke = shell.invoke.bind(shell)
+    let taken = false
+    shell.invoke = async (cmd, args, options) => {
+      const answer = await invoke(cmd, args, options)
+      const reads = JSON.stringify(args.statements ?? '').includes('FROM document_sequences')
+      if (cmd === 'plugin:sql|batch' && reads && !taken) {
+        taken = true
+        sqlite().exec("UPDATE document_sequences SET next_number = next_number + 1 WHERE document_type = 'sale'")
+      }
+      return answer
+    }
+    const saleId = await sell(salePayload([{ product: 1 }]))
+    shell.invoke = invoke
+    expect(taken).toBe(true)
+    expect(await referenceOf(saleId)).toBe('INV-000002')
+    expect([count('sales'), count('sale_items'), stockOf(sqlite(), 1)]).toEqual([1, 1, 4])
+    expect(await referenceOf(await sell(salePayload([{ product: 1 }])))).toBe('INV-000003')
+    expect(console.error).not.toHaveBeenCalled()
+  })
+
   test('an unknown project is refused', async () => {
     await expect(sell(salePayload([{ product: 1 }], { project_id: ' p-1 ' }))).rejects.toThrow('المشروع المحدد غير موجود')
     expect(count('sales')).toBe(0)

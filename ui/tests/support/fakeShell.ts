@@ -1,7 +1,7 @@
 // A stand-in for the native shell inside Vitest: the same injected interface the page sees, with
 // the SQL plugin over a real SQLite (better-sqlite3) following the native plugin's rules —
 // one statement per call, RETURNING through execute and select, booleans bound as 0/1, an atomic
-// batch (whose statements may ask for their rows), "database is closed" after close — and an
+// batch (whose statements may ask for their rows or to change one), "database is closed" after close — and an
 // in-process event plugin. Other commands are answered by handlers a test registers, or with the
 // shell's "Command X not found".
 import Database from 'better-sqlite3'
@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import type { ShellInterface } from '../../src/bridge/shellInterface'
+import { GUARD_CHANGED_NOTHING } from '../../src/data/sqlTypes'
 
 type Handler = (args: Record<string, unknown>) => unknown | Promise<unknown>
 type SqlValue = string | number | boolean | null
@@ -87,10 +88,11 @@ export function installFakeShell(): FakeShell {
     select: (a) => runStatement(connection(a.db), String(a.query), a.values).rows,
     batch: (a) => {
       const db = connection(a.db)
-      const list = (a.statements as Array<{ query: string; values?: unknown; rows?: boolean }>) ?? []
+      const list = (a.statements as Array<{ query: string; values?: unknown; rows?: boolean; mustChange?: boolean }>) ?? []
       return db.transaction(() =>
         list.map((s) => {
           const r = runStatement(db, s.query, s.values)
+          if (s.mustChange && !s.rows && r.rowsAffected === 0) throw GUARD_CHANGED_NOTHING
           return s.rows ? r.rows : { rowsAffected: r.rowsAffected, lastInsertId: r.lastInsertId }
         }),
       )()

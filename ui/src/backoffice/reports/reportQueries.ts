@@ -1,7 +1,9 @@
 // The reports page's reads. A period compares the date part of a stored timestamp or date, as
 // SQLite's date() gives it (the UTC date of an ISO-8601 UTC timestamp), with its two days, both
-// included. Each of those date expressions has an index of its own (written exactly as here), so
-// a day of a large file is read without a scan of its year.
+// included. In front of that test each read narrows the rows by the stored text itself, a day
+// wider on each side (a timestamp's own offset moves its date by less than a day), so an index
+// on the plain column serves it. An index on date(column) would not do: SQLite refuses to index
+// date() of a stored "now", and such a row would stop the file from opening.
 import { getDatabase } from '../../data/database'
 import { finiteOr } from '../../data/values'
 import type { Period } from './reportPeriod'
@@ -45,11 +47,14 @@ async function one(query: string, values: (string | number)[]): Promise<Row> {
   return rows[0] ?? {}
 }
 
-const IN_PERIOD = (column: string) => `date(${column}) BETWEEN ? AND ?`
+// Its four values are those of inPeriod.
+const IN_PERIOD = (column: string) =>
+  `${column} >= date(?, '-1 day') AND ${column} < date(?, '+2 days') AND date(${column}) BETWEEN ? AND ?`
+const inPeriod = (period: Period) => [period.from, period.to, period.from, period.to]
 
 /** The period's totals (seven reads run together); stock and customers whatever the period. */
 export async function periodSummary(period: Period): Promise<PeriodSummary> {
-  const days = [period.from, period.to]
+  const days = inPeriod(period)
   const [sales, returns, debits, purchases, expenses, stock, customers] = await Promise.all([
     one(`SELECT COUNT(*) AS n, COALESCE(SUM(grand_total), 0) AS total FROM sales WHERE ${IN_PERIOD('created_at')}`, days),
     one(`SELECT COALESCE(SUM(total_amount), 0) AS total FROM sale_returns WHERE ${IN_PERIOD('created_at')}`, days),
@@ -81,7 +86,7 @@ export async function salesByDay(period: Period): Promise<DaySales[]> {
   const rows = await db.select<Row>(
     `SELECT date(created_at) AS day, COUNT(*) AS n, COALESCE(SUM(grand_total), 0) AS total
      FROM sales WHERE ${IN_PERIOD('created_at')} GROUP BY date(created_at) ORDER BY day`,
-    [period.from, period.to],
+    inPeriod(period),
   )
   return rows.map((r) => ({ day: String(r.day), count: finiteOr(r.n, 0), total: finiteOr(r.total, 0) }))
 }
@@ -108,7 +113,7 @@ export async function salesByMethod(period: Period): Promise<MethodSales[]> {
             COUNT(*) AS n, COALESCE(SUM(grand_total), 0) AS total
      FROM sales WHERE ${IN_PERIOD('created_at')}
      GROUP BY method`,
-    [period.from, period.to],
+    inPeriod(period),
   )
   return rows.map((r) => ({ method: String(r.method ?? ''), count: finiteOr(r.n, 0), total: finiteOr(r.total, 0) }))
 }
@@ -132,7 +137,7 @@ export async function topProducts(period: Period, limit = 8): Promise<ProductSal
        LEFT JOIN products p ON p.id = si.product_id
        WHERE ${IN_PERIOD('s.created_at')})
      GROUP BY name ORDER BY value DESC LIMIT ?`,
-    [period.from, period.to, limit],
+    [...inPeriod(period), limit],
   )
   return rows.map((r) => ({
     name: r.name === null || r.name === undefined ? null : String(r.name),

@@ -1,5 +1,6 @@
-// Indexes of the offline database: name → [table, columns or expressions]. Two are made right after the
-// debt tables; the rest after the seeds, once both migration passes have added the link columns.
+// Indexes of the offline database: name → [table, columns or expressions]. Two are made right
+// after the debt tables; the rest after the seeds, once both migration passes have added the link
+// columns.
 
 type IndexDefinition = readonly [table: string, columns: string]
 
@@ -73,13 +74,10 @@ export const LATE_INDEXES: Record<string, IndexDefinition> = {
   idx_expenses_project_id: ['expenses', 'project_id'],
   idx_expenses_project_item_id: ['expenses', 'project_item_id'],
   idx_local_users_username: ['local_users', 'username'],
-  // The reports page picks rows by the date part of a timestamp; these are those very expressions
-  // (sales with its total, so the period's figures and its days read the index alone).
-  idx_sales_created_day: ['sales', 'date(created_at), grand_total'],
-  idx_sale_returns_created_day: ['sale_returns', 'date(created_at)'],
-  idx_debit_notes_created_day: ['debit_notes', 'date(created_at)'],
-  idx_purchases_invoice_day: ['purchases', "date(COALESCE(NULLIF(invoice_date, ''), created_at))"],
-  idx_expenses_expense_day: ['expenses', 'date(expense_date)'],
+  // The reports page picks each period's rows by these columns (sales by its created_at index).
+  idx_sale_returns_created_at: ['sale_returns', 'created_at'],
+  idx_debit_notes_created_at: ['debit_notes', 'created_at'],
+  idx_purchases_invoice_or_created: ['purchases', "COALESCE(NULLIF(invoice_date, ''), created_at)"],
 }
 
 /** The CREATE INDEX statements of a group, in their order. */

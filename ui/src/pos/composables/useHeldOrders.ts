@@ -13,7 +13,7 @@ import {
   listHeldOrders,
   type HeldOrder,
 } from '../heldOrders'
-import { orderTypeOf } from '../../kitchen/types'
+import { orderTypeOf } from '../../kitchen'
 import type { CartLine } from '../saleTypes'
 import type { CheckoutData } from './useCheckoutData'
 import type { OrderTypeState } from './useOrderType'
