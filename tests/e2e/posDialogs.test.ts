@@ -15,6 +15,8 @@ import { startZatcaFake, type ZatcaFake } from '../fakes/zatcaApi.mjs'
 let fx: SaleScreenApp
 let page: Page
 let webApi: ZatcaFake
+/** The product added from the screen (and sold once). */
+let juiceId = 0
 let socat: ChildProcess | undefined
 let ptyDir: string
 
@@ -127,6 +129,7 @@ describe('the side dialogs of the sale screen', () => {
 
     const [product] = await fx.sql<{ id: number; code: string }>("SELECT id, code FROM products WHERE name = 'عصير برتقال'")
     expect(product.code).toBe(`P${product.id}`)
+    juiceId = product.id
     await page.click(`[data-product="${product.id}"]`)
     await page.keyboard.press('F2')
     await page.waitForSelector('[data-test="payment-dialog"]')
@@ -145,7 +148,7 @@ describe('the side dialogs of the sale screen', () => {
     expect((await fx.sql<{ quantity: number }>('SELECT quantity FROM product_warehouses WHERE product_id = ?', [product.id]))[0].quantity).toBe(3)
   })
 
-  it('adds stock to an unavailable product, and opens the return and debit-note dialogs', async () => {
+  it('adds stock to an unavailable product, returns the sold product and opens the debit-note dialog', async () => {
     // The new product's category is the chosen one now: back to all.
     await page.click('.pos-chip >> nth=0')
     await page.click('[data-product="104"] ~ button')
@@ -157,9 +160,17 @@ describe('the side dialogs of the sale screen', () => {
     await page.waitForSelector('[data-product="104"]:not([disabled])')
 
     await page.click('[data-test="sale-return"]')
-    await page.waitForSelector('[role="dialog"]')
+    await page.waitForSelector('[data-test="return-select"]')
     await pictures('pos-return')
-    await page.keyboard.press('Escape')
+    await page.click('[data-test="return-select"]')
+    await page.click('[data-test="return-line"] [data-test="stepper-plus"]')
+    await page.click('[data-test="return-confirm"]')
+    await page.waitForSelector('[data-test="return-dialog"]', { state: 'detached' })
+    // The toast names the return, and the catalogue is read again with the stock given back.
+    await page.waitForFunction(() => document.querySelector('[data-test="sale-toast"]')?.textContent?.includes('RET-'))
+    expect((await toast().textContent())!.trim()).toBe('تم إنشاء المرتجع RET-000001 بنجاح')
+    expect((await fx.sql<{ quantity: number }>('SELECT quantity FROM product_warehouses WHERE product_id = ?', [juiceId]))[0].quantity).toBe(4)
+
     await page.click('[data-test="debit-note"]')
     await page.waitForSelector('[role="dialog"]')
     await pictures('pos-debit-note')
