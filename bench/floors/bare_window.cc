@@ -2,7 +2,8 @@
 //   bare_window echo N   the page posts N messages of a page call's size to a script message
 //                        handler with reply, answered at once with a text of the answer's size;
 //                        it logs "FLOOR echo {json}" timed as bench/bridge times the program.
-//   bare_window page     a small right-to-left page; logs "FLOOR painted" once its first frame ran.
+//   bare_window page     a small right-to-left page; logs "FLOOR painted MS" once its first frame
+//                        ran (MS: since its navigation began).
 // Console lines go to standard output, as the program's do.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -73,7 +74,7 @@ constexpr const char* kSmallPage = R"(<!doctype html>
 </head><body><h1>تسجيل الدخول</h1>
 <form><label>اسم المستخدم <input name="username"></label><label>الرمز <input name="pin" type="password"></label>
 <button type="button">دخول</button></form>
-<script>requestAnimationFrame(function () { setTimeout(function () { console.log('FLOOR painted'); }, 0); });</script>
+<script>requestAnimationFrame(function () { setTimeout(function () { console.log('FLOOR painted ' + Math.round(performance.now())); }, 0); });</script>
 </body></html>)";
 
 }  // namespace

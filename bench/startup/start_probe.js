@@ -1,6 +1,6 @@
 // Runs in the program's page for bench/startup (the bench puts `var zelvoraBenchStep = '…';`
-// before it). Logs "ZELVORA bench painted setup|login" once the first frame that shows the set-up
-// or the sign-in page has run, then per step:
+// before it). Logs "ZELVORA bench painted setup|login MS" once the first frame that shows the
+// set-up or the sign-in page has run (MS: since the page's navigation began), then per step:
 //   setup    fills the first-run set-up, then signs out: "ZELVORA bench signed-out"
 //   signin   signs in with the set-up's user: "ZELVORA bench signed-in" once the signed-in page shows
 //   paint    nothing more
@@ -24,7 +24,7 @@
   }
   whenShown('[data-test="setup-submit"], [data-test="login-submit"]', function (button) {
     var page = button.getAttribute('data-test') === 'setup-submit' ? 'setup' : 'login';
-    log('painted ' + page);
+    log('painted ' + page + ' ' + Math.round(performance.now()));
     if (step === 'setup' && page === 'setup') {
       ['businessName', 'managerName', 'username'].forEach(function (name) { fill(name, 'bench'); });
       fill('pin', '1234');

@@ -6,7 +6,8 @@
 //   start         a data folder that was set up (signed out), to the sign-in page painted;
 // and memory: the proportional set size (PSS; RSS beside it) of the program with its web
 // processes 2 s after sign-in, against the bare window's 2 s after its page painted.
-// Prints medians and the ratios. Build it in a release build for real numbers.
+// Prints medians and the ratios, and the part of each start spent in the page, from its navigation
+// to its painted frame. Build it in a release build for real numbers.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -87,12 +88,19 @@ Memory memory_of(pid_t root) {
 
 struct Figures {
   std::vector<double> floor_paint, first_start, start;
+  std::vector<double> floor_page, first_page, start_page;  // in the page, from its navigation
   std::vector<Memory> floor_memory, memory;
 };
 
 std::vector<std::string> program_env(const std::string& display, const fs::path& data, const fs::path& probe_file) {
   return {"DISPLAY=" + display, "ZELVORA_DATA_DIR=" + data.string(), "ZELVORA_WINDOW_BENCH=0",
           "ZELVORA_WINDOW_PROBE=" + probe_file.string(), "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+// The page's own figure on its painted line, in seconds.
+double page_seconds(const Child& child, const std::string& marker) {
+  auto ms = child.after(marker);
+  return ms ? std::atof(ms->c_str()) / 1000 : 0;
 }
 
 std::optional<double> need(std::optional<double> seconds, const Child& child, const char* what) {
@@ -105,6 +113,7 @@ void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& 
     Child bare(cleanup, {kBareWindow, "page"}, {"DISPLAY=" + display});
     if (auto s = need(bare.seconds_to("FLOOR painted", kPatience), bare, "bare window")) {
       f.floor_paint.push_back(*s);
+      f.floor_page.push_back(page_seconds(bare, "FLOOR painted "));
       std::this_thread::sleep_for(kSettle);
       f.floor_memory.push_back(memory_of(bare.pid));
     }
@@ -116,6 +125,7 @@ void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& 
     Child first(cleanup, {kBinary}, program_env(display, data, probe(work, "setup")));
     if (auto s = need(first.seconds_to("ZELVORA bench painted setup", kPatience), first, "first start")) {
       f.first_start.push_back(*s);
+      f.first_page.push_back(page_seconds(first, "ZELVORA bench painted setup "));
     }
     if (!first.wait_for("ZELVORA bench signed-out", kPatience)) {
       std::fprintf(stderr, "set-up: never signed out\n%s\n", first.text.c_str());
@@ -126,6 +136,7 @@ void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& 
     Child start(cleanup, {kBinary}, program_env(display, data, probe(work, "paint")));
     if (auto s = need(start.seconds_to("ZELVORA bench painted login", kPatience), start, "start")) {
       f.start.push_back(*s);
+      f.start_page.push_back(page_seconds(start, "ZELVORA bench painted login "));
     }
   }
   {
@@ -186,6 +197,9 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
   line("floor: bare window painted", f.floor_paint, 0, "s", 1);
   line("start to sign-in painted", f.start, floor_paint, "s", 1);
   line("first start to set-up painted", f.first_start, floor_paint, "s", 1);
+  line("  of which in the page: floor", f.floor_page, 0, "s", 1);
+  line("  of which in the page: sign-in", f.start_page, 0, "s", 1);
+  line("  of which in the page: set-up", f.first_page, 0, "s", 1);
   const double floor_pss = median_pss(f.floor_memory);
   std::printf("%-34s %10.1f MB PSS (%.1f MB RSS)\n", "floor: bare window memory", floor_pss, median_rss(f.floor_memory));
   if (!f.memory.empty()) {

@@ -12,8 +12,8 @@ import type { ShellInterface } from '../../ui/src/bridge/shellInterface'
 import { DATABASE_FILE, getDatabase, resetDatabaseHandleForTests } from '../../ui/src/data/database'
 import { initializeDatabase } from '../../ui/src/data/initializeDatabase'
 import { createLocalSale, ensureSaleProjectColumns } from '../../ui/src/pos'
-import { createPurchase } from '../../ui/src/backoffice'
-import { createSaleReturn } from '../../ui/src/documents'
+import { createExpense, createPurchase, openShift } from '../../ui/src/backoffice'
+import { createDebitNote, createSaleReturn } from '../../ui/src/documents'
 import { addCategory, addProduct, salePayload, saleRequest, stockOf } from '../../ui/tests/pos/catalogue'
 
 const FAULT = 'SELECT * FROM zelvora_injected_fault'
@@ -40,6 +40,13 @@ async function catalogue(db: Database.Database): Promise<void> {
   addProduct(db, { id: 2, name: 'Cake', category: 10, stock: 20 })
   await ensureSaleProjectColumns(await getDatabase())
 }
+
+let shiftId = ''
+const openShiftAt100 = async () => {
+  shiftId = (await openShift({ user_id: 3, opening_cash: 100, warehouse_id: 1 })).id
+}
+const expectedCash = (db: Database.Database) =>
+  (db.prepare('SELECT expected_cash AS cash FROM shifts WHERE id = ?').get(shiftId) as { cash: number }).cash
 
 const documents: DocumentWrite[] = [
   {
@@ -84,6 +91,37 @@ const documents: DocumentWrite[] = [
     stored(db) {
       expect([count(db, 'sale_returns'), count(db, 'sale_return_items'), count(db, 'credit_notes')]).toEqual([1, 2, 1])
       expect([stockOf(db, 1), stockOf(db, 2)]).toEqual([18, 20])
+    },
+  },
+  {
+    name: 'a debit note paid in cash: its row, its lines and the cash it brings into the shift',
+    async prepare(db) {
+      await catalogue(db)
+      await createLocalSale(saleRequest(salePayload([{ product: 1, qty: 2 }, { product: 2, qty: 1 }])))
+      await openShiftAt100()
+    },
+    write: async () => {
+      const lines = await (await getDatabase()).select<{ id: number }>('SELECT id FROM sale_items ORDER BY id')
+      return createDebitNote({
+        sale_id: (await (await getDatabase()).select<{ id: string }>('SELECT id FROM sales'))[0].id,
+        reason: 'price correction',
+        payment_method: 'cash',
+        shift_id: shiftId,
+        items: lines.map((line) => ({ sale_item_id: line.id, quantity: 1, unit_price: 2 })),
+      })
+    },
+    stored(db) {
+      // The shift's opening is a movement too.
+      expect([count(db, 'debit_notes'), count(db, 'debit_note_items'), count(db, 'cash_movements')]).toEqual([1, 2, 2])
+      expect(expectedCash(db)).toBeGreaterThan(100)
+    },
+  },
+  {
+    name: 'an expense paid in cash: its row and the cash it takes from the shift',
+    prepare: openShiftAt100,
+    write: () => createExpense({ category: 'rent', amount: 40, payment_method: 'cash', shift_id: shiftId }),
+    stored(db) {
+      expect([count(db, 'expenses'), count(db, 'cash_movements'), expectedCash(db)]).toEqual([1, 2, 60])
     },
   },
 ]

@@ -1,10 +1,21 @@
 // The page's start: wait for the real page, create the schema, then build and mount the
-// application once the router's first navigation (guard included) has settled.
-import { createApp } from 'vue'
-import App from '../App.vue'
+// application once the router's first navigation (guard included) has settled. The application's
+// code (the router and every page it imports) loads while the schema step runs: that step waits on
+// the database, and the page's code needs nothing of it until mounting.
+import { createApp, type Component } from 'vue'
+import type { Router } from 'vue-router'
 import { initializeDatabase } from '../data/initializeDatabase'
 import { appI18n } from './i18n/appI18n'
-import { appRouter } from './router/appRouter'
+
+interface AppParts {
+  App: Component
+  router: Router
+}
+
+async function loadAppParts(): Promise<AppParts> {
+  const [app, routing] = await Promise.all([import('../App.vue'), import('./router/appRouter')])
+  return { App: app.default, router: routing.appRouter }
+}
 
 const READY_POLL_MS = 100
 
@@ -31,6 +42,8 @@ export async function bootstrapApp(): Promise<void> {
     console.error('WebView initialization failed:', error)
     return
   }
+  const parts = loadAppParts()
+  parts.catch(() => {}) // awaited below; a schema failure leaves it unread
   try {
     await initializeDatabase()
     console.log('SQLite ready')
@@ -38,10 +51,11 @@ export async function bootstrapApp(): Promise<void> {
     console.error('SQLite initialization failed:', error)
     return
   }
+  const { App, router } = await parts
   const app = createApp(App)
   app.use(appI18n)
-  app.use(appRouter)
-  await appRouter.isReady()
+  app.use(router)
+  await router.isReady()
   app.mount('#app')
   console.log('ZELVORA POS mounted')
 }

@@ -272,29 +272,48 @@ function orderHeader(request: KitchenOrderRequest, sale: JsonRecord) {
   }
 }
 
+interface SaleAndOrder {
+  id: string
+  payload: string | null
+  order_id: string | null
+}
+
+/** The rows of kitchenSaleReadStatements, in their order. */
+export type KitchenSaleRead = [Array<Record<string, unknown>>, Array<Record<string, unknown>>]
+
 /**
- * Makes the kitchen order of a stored sale: one item per line whose category maps to an active
- * station. Answers the sale's existing order unchanged when it has one, and null (writing
- * nothing) when no line goes to the kitchen. Fails with SALE_NOT_FOUND; a failed insert is passed
- * on and leaves no order behind (the order and its items are written together).
+ * What createKitchenOrderForSale reads first, for a batch: the sale with its kitchen order, if any
+ * (an order never outlives its sale), and its lines. A sale's own batch may carry them, and hand
+ * their rows to createKitchenOrderForSale.
  */
-export async function createKitchenOrderForSale(
-  request: KitchenOrderRequest,
-): Promise<KitchenOrder | null> {
-  const db = await getDatabase()
-  // The sale with its kitchen order, if any (an order never outlives its sale), and its lines,
-  // in one call.
-  const [sales, allLines] = (await db.batchWithRows([
+export function kitchenSaleReadStatements(saleId: string): BatchStatement[] {
+  return [
     {
       query: `SELECT s.id, s.payload,
             (SELECT o.id FROM kitchen_orders o WHERE o.sale_id = s.id
              ORDER BY o.created_at ASC, o.rowid ASC LIMIT 1) AS order_id
      FROM sales s WHERE s.id = ? LIMIT 1`,
-      values: [request.sale_id],
+      values: [saleId],
       rows: true,
     },
-    kitchenLinesStatement(request.sale_id),
-  ])) as [Array<{ id: string; payload: string | null; order_id: string | null }>, KitchenLine[]]
+    kitchenLinesStatement(saleId),
+  ]
+}
+
+/**
+ * Makes the kitchen order of a stored sale: one item per line whose category maps to an active
+ * station. Answers the sale's existing order unchanged when it has one, and null (writing
+ * nothing) when no line goes to the kitchen. Fails with SALE_NOT_FOUND; a failed insert is passed
+ * on and leaves no order behind (the order and its items are written together). `read` holds the
+ * rows of kitchenSaleReadStatements when the sale's own batch read them after writing the sale.
+ */
+export async function createKitchenOrderForSale(
+  request: KitchenOrderRequest,
+  read?: KitchenSaleRead,
+): Promise<KitchenOrder | null> {
+  const db = await getDatabase()
+  const [sales, allLines] = (read ??
+    ((await db.batchWithRows(kitchenSaleReadStatements(request.sale_id))) as unknown)) as [SaleAndOrder[], KitchenLine[]]
   if (sales.length > 0 && sales[0].order_id !== null) return getKitchenOrder(sales[0].order_id)
   if (sales.length === 0) throw new Error(SALE_NOT_FOUND)
   const lines = allLines.filter((l) => l.kitchen_station_id !== null)

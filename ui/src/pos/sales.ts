@@ -14,7 +14,7 @@ import {
 import { GUARD_CHANGED_NOTHING } from '../data/sqlTypes'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
-import { createKitchenOrderForSale } from '../kitchen'
+import { createKitchenOrderForSale, kitchenSaleReadStatements, type KitchenSaleRead } from '../kitchen'
 import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
 import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
@@ -132,15 +132,30 @@ function saleInsert(h: SaleHeader): BatchStatement {
 }
 
 // The reference spent, the sales row, its lines in cart order and the stock decrements, in one
-// atomic batch.
-async function storeSale(h: SaleHeader, lines: SaleLine[], take: BatchStatement | null): Promise<void> {
+// atomic batch, followed by the kitchen's reads of the stored sale, whose rows it answers. Should
+// that batch fail, it is tried once more without the kitchen's reads: a failure of the kitchen's
+// own never fails the sale (the kitchen then reads for itself), and one of the sale's fails again.
+async function storeSale(
+  h: SaleHeader,
+  lines: SaleLine[],
+  take: BatchStatement | null,
+): Promise<KitchenSaleRead | undefined> {
   const payload = h.request.payload
-  await writeAllOrNothing([
+  const document = [
     ...(take ? [take] : []),
     saleInsert(h),
     ...lines.map((line) => saleItemInsert(h.saleId, payload, line, h.at)),
     ...lines.flatMap((line) => stockDecrement(line, h.warehouseId, h.at) ?? []),
-  ])
+  ]
+  const kitchen = kitchenSaleReadStatements(h.saleId)
+  let read: KitchenSaleRead | undefined
+  try {
+    const results = await (await getDatabase()).batchWithRows([...document, ...kitchen])
+    read = results.slice(document.length) as KitchenSaleRead
+  } catch (error) {
+    if (error === GUARD_CHANGED_NOTHING) throw error
+    await writeAllOrNothing(document)
+  }
   for (const line of lines) {
     if (line.isService || line.stockBefore === null) continue
     console.log('Offline stock deducted:', {
@@ -151,13 +166,15 @@ async function storeSale(h: SaleHeader, lines: SaleLine[], take: BatchStatement 
       after: line.stockBefore - line.quantity,
     })
   }
+  return read
 }
 
 // A kitchen failure never undoes the sale: it is logged and the sale goes on.
-async function sendToKitchen(h: SaleHeader, reference: string): Promise<void> {
+async function sendToKitchen(h: SaleHeader, reference: string, read?: KitchenSaleRead): Promise<void> {
   try {
     const order = await createKitchenOrderForSale(
       kitchenOrderRequest(h.saleId, h.request.payload, h.orderNumber, reference),
+      read,
     )
     if (order === null) console.log('Kitchen order not required:', h.saleId)
   } catch (error) {
@@ -202,6 +219,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
   if (reference) stored.reference_no = reference
 
   let header: SaleHeader
+  let kitchenRead: KitchenSaleRead | undefined
   try {
     const projectId = await reads.projectId()
     if (needsOrderNumber) {
@@ -212,7 +230,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
     try {
       if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
       const lines = await reads.lines()
-      await storeSale(header, lines, reads.take)
+      kitchenRead = await storeSale(header, lines, reads.take)
     } catch (error) {
       if (error !== GUARD_CHANGED_NOTHING) console.error('Create local sale database error:', error)
       throw error
@@ -223,7 +241,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
     throw error
   }
 
-  await sendToKitchen(header, reference)
+  await sendToKitchen(header, reference, kitchenRead)
   console.log('Local sale created:', {
     id: saleId,
     reference_no: reference,

@@ -229,13 +229,18 @@ describe('the kitchen order of a sale', () => {
     })
   })
 
-  test('a failing kitchen keeps the sale and its stock decrement', async () => {
-    sqlite().exec(`CREATE TRIGGER refuse_kitchen BEFORE INSERT ON kitchen_orders
-                   BEGIN SELECT RAISE(ABORT, 'kitchen down'); END`)
+  // The kitchen's reads ride in the sale's batch: one that cannot even read must not fail the sale.
+  test.each([
+    ['its write', `CREATE TRIGGER refuse_kitchen BEFORE INSERT ON kitchen_orders
+                   BEGIN SELECT RAISE(ABORT, 'kitchen down'); END`],
+    ['its read', 'ALTER TABLE kitchen_category_stations RENAME TO kept_mapping'],
+  ])('a kitchen failing at %s keeps the sale, its number and its stock decrement', async (_, fault) => {
+    sqlite().exec(fault)
     const saleId = await sell(salePayload([{ product: 1 }]))
-    expect(await getLocalSale(saleId)).not.toBeNull()
-    expect([count('kitchen_orders'), stockOf(sqlite(), 1)]).toEqual([0, 4])
+    expect(await referenceOf(saleId)).toBe('INV-000001')
+    expect([count('sales'), count('sale_items'), count('kitchen_orders'), stockOf(sqlite(), 1)]).toEqual([1, 1, 0, 4])
     expect(console.error).toHaveBeenCalledWith('Kitchen order creation failed:', expect.anything())
+    expect(console.error).not.toHaveBeenCalledWith('Create local sale database error:', expect.anything())
   })
 })
 
