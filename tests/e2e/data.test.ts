@@ -6,6 +6,7 @@ import { join } from 'node:path'
 import { afterAll, expect, test } from 'vitest'
 import { startApp, type App } from './support/app'
 import { DATABASE_URL } from '../../ui/src/data/database'
+import { GOLDEN_INDEXES } from '../../ui/tests/data/fixtures/schemaGolden'
 
 const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-e2e-data-'))
 afterAll(() => rmSync(dataDir, { recursive: true, force: true }))
@@ -42,12 +43,12 @@ test('a fresh folder gets every table, trigger and index; a restart changes noth
       { type: 'table', n: 43 },
       { type: 'trigger', n: 2 },
     ])
-    const indexes = await first.invoke<Array<{ n: number }>>('plugin:sql|select', {
+    const indexes = await first.invoke<Array<{ name: string }>>('plugin:sql|select', {
       db: DB,
-      query: "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'",
+      query: "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name",
       values: [],
     })
-    expect(indexes[0].n).toBe(66)
+    expect(indexes.map((row) => row.name)).toEqual(Object.keys(GOLDEN_INDEXES).sort())
   } finally {
     await first.stop()
   }

@@ -1,20 +1,18 @@
 // The receipt of a debit note (an extra charge against a sale). Unlike the other two it is not
 // cropped: the picture is the drawing surface at its estimated height, blank rest included. A
 // surface that had to grow ends at its content instead: its blank rest would be metres of paper.
-import { ReceiptDrawing } from './receiptCanvas'
-import { loadReceiptFonts } from './receiptFonts'
-import { bySize, paymentMethodLabel, receiptLayoutFor, textOf, type ReceiptLayout } from './receiptFormat'
+import { bySize, paymentMethodLabel, textOf, type ReceiptLayout } from './receiptFormat'
 import {
   above0,
   businessName,
   drawCustomerLines,
   drawDateLine,
-  drawHeaderLines,
-  drawItems,
-  drawItemsHeader,
+  drawItemsBlock,
+  drawReceiptTop,
   isVatReceipt,
   money,
   qrText,
+  startReceipt,
 } from './receiptSections'
 import type { DebitNoteReceipt, SaleReceiptItem } from './receiptTypes'
 
@@ -31,19 +29,14 @@ function unitPrice(item: SaleReceiptItem): unknown {
 }
 
 export async function renderDebitNoteReceipt(receipt: DebitNoteReceipt, paperWidth: string): Promise<HTMLCanvasElement> {
-  await loadReceiptFonts()
-  const layout = receiptLayoutFor(paperWidth)
-  const d = new ReceiptDrawing(layout, debitNoteReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas للإشعار المدين')
+  const d = await startReceipt(paperWidth, (layout) => debitNoteReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas للإشعار المدين')
+  const layout = d.layout
   const small = { size: layout.smallFont }
   const vat = isVatReceipt(receipt.company)
   const currency = receipt.currency ?? 'SAR'
   const note = receipt.debit_note ?? {}
 
-  d.centred(businessName(receipt.company?.name), { size: layout.companyFont, weight: 700 })
-  drawHeaderLines(d, receipt.company, receipt.warehouse)
-  d.gap(5)
-  d.solid()
-  d.centred(vat ? 'إشعار مدين' : 'إيصال إشعار مدين', { size: layout.titleFont, weight: 700 })
+  drawReceiptTop(d, businessName(receipt.company?.name), receipt.company, receipt.warehouse, vat ? 'إشعار مدين' : 'إيصال إشعار مدين')
   const number = textOf(note.reference_no) || textOf(note.reference) || textOf(note.id)
   if (number) d.wrapped(`رقم الإشعار: ${number}`, { weight: 700 })
   const original = textOf(note.sale_reference_no)
@@ -53,11 +46,7 @@ export async function renderDebitNoteReceipt(receipt: DebitNoteReceipt, paperWid
   const reason = textOf(note.reason)
   if (reason) d.wrapped(`السبب: ${reason}`, small)
 
-  d.gap(5)
-  drawItemsHeader(d)
-  drawItems(d, receipt.items ?? [], { vat, currency, withImei: false, unitPrice })
-  d.gap(5)
-  d.solid()
+  drawItemsBlock(d, receipt.items ?? [], { vat, currency, withImei: false, unitPrice }, 5)
 
   d.row('قيمة الزيادة قبل الضريبة', money(note.total_price, currency))
   if (above0(note.total_discount)) d.row('الخصم', money(note.total_discount, currency))

@@ -1,12 +1,15 @@
 // Sections that the sale, return and debit-note receipts draw alike.
-import type { ReceiptDrawing } from './receiptCanvas'
+import { ReceiptDrawing } from './receiptCanvas'
+import { loadReceiptFonts } from './receiptFonts'
 import {
   cardDataLine,
   formatMoney,
   formatQuantity,
   formatReceiptDate,
+  receiptLayoutFor,
   textOf,
   toAmount,
+  type ReceiptLayout,
 } from './receiptFormat'
 import type { ReceiptCompany, ReceiptCustomer, ReceiptWarehouse, SaleReceiptItem } from './receiptTypes'
 
@@ -23,8 +26,34 @@ export function above0(value: unknown): boolean {
   return toAmount(value) > 0
 }
 
+/** A blank surface for a receipt on this paper, once the receipt fonts are loaded. */
+export async function startReceipt(
+  paperWidth: string,
+  estimatedHeight: (layout: ReceiptLayout) => number,
+  surfaceError: string,
+): Promise<ReceiptDrawing> {
+  await loadReceiptFonts()
+  const layout = receiptLayoutFor(paperWidth)
+  return new ReceiptDrawing(layout, estimatedHeight(layout), surfaceError)
+}
+
+/** The business name with its header lines, a rule, then the receipt's title. */
+export function drawReceiptTop(
+  d: ReceiptDrawing,
+  name: string,
+  company: ReceiptCompany | undefined,
+  warehouse: ReceiptWarehouse | undefined,
+  title: string,
+): void {
+  d.centred(name, { size: d.layout.companyFont, weight: 700 })
+  drawHeaderLines(d, company, warehouse)
+  d.gap(5)
+  d.solid()
+  d.centred(title, { size: d.layout.titleFont, weight: 700 })
+}
+
 /** VAT number (on a VAT receipt) and the warehouse lines, under the business name. */
-export function drawHeaderLines(d: ReceiptDrawing, company: ReceiptCompany | undefined, warehouse: ReceiptWarehouse | undefined): void {
+function drawHeaderLines(d: ReceiptDrawing, company: ReceiptCompany | undefined, warehouse: ReceiptWarehouse | undefined): void {
   const small = { size: d.layout.smallFont }
   const vat = textOf(company?.vat_number)
   if (isVatReceipt(company) && vat) d.centred(`الرقم الضريبي: ${vat}`, small)
@@ -51,7 +80,7 @@ export function drawCustomerLines(d: ReceiptDrawing, customer: ReceiptCustomer |
   if (taxNo) d.wrapped(`الرقم الضريبي للعميل: ${taxNo}`, small)
 }
 
-export function drawItemsHeader(d: ReceiptDrawing): void {
+function drawItemsHeader(d: ReceiptDrawing): void {
   d.solid()
   d.row('الصنف', 'الإجمالي', { weight: 700 })
   d.dashed()
@@ -65,7 +94,7 @@ export interface ItemOptions {
 }
 
 /** One block per item, a dashed separator between two of them. */
-export function drawItems(d: ReceiptDrawing, items: SaleReceiptItem[], o: ItemOptions): void {
+function drawItems(d: ReceiptDrawing, items: SaleReceiptItem[], o: ItemOptions): void {
   const small = { size: d.layout.smallFont }
   items.forEach((item, index) => {
     if (index > 0) {
@@ -82,6 +111,25 @@ export function drawItems(d: ReceiptDrawing, items: SaleReceiptItem[], o: ItemOp
     const imei = textOf(item.imei_number)
     if (o.withImei && imei) d.right(`IMEI: ${imei}`, small)
   })
+}
+
+/** The items under their header, `space` dots above and below, closed by the totals' rule. */
+export function drawItemsBlock(d: ReceiptDrawing, items: SaleReceiptItem[], o: ItemOptions, space: number): void {
+  d.gap(space)
+  drawItemsHeader(d)
+  drawItems(d, items, o)
+  d.gap(space)
+  d.solid()
+}
+
+/** The e-invoice QR code under its caption, between rules. */
+export function drawQrBlock(d: ReceiptDrawing, qr: string, caption: string): void {
+  const side = d.layout.qrSize
+  d.gap(8)
+  d.solid()
+  d.centred(caption, { size: d.layout.smallFont, weight: 700 })
+  d.qr(qr, side)
+  d.gap(side + 18)
 }
 
 /** The card line of a NearPay payment or refund ('' when there is nothing to show). */

@@ -1,19 +1,18 @@
 // The receipt of a sale return (a credit note on a VAT receipt).
-import { ReceiptDrawing } from './receiptCanvas'
-import { loadReceiptFonts } from './receiptFonts'
-import { bySize, formatMoney, paymentMethodLabel, receiptLayoutFor, textOf, type ReceiptLayout } from './receiptFormat'
+import { bySize, formatMoney, paymentMethodLabel, textOf, type ReceiptLayout } from './receiptFormat'
 import {
   above0,
   businessName,
   cardLine,
   drawCustomerLines,
   drawDateLine,
-  drawHeaderLines,
-  drawItems,
-  drawItemsHeader,
+  drawItemsBlock,
+  drawQrBlock,
+  drawReceiptTop,
   isVatReceipt,
   money,
   qrText,
+  startReceipt,
 } from './receiptSections'
 import type { ReturnReceipt } from './receiptTypes'
 
@@ -25,20 +24,21 @@ export function returnReceiptHeight(receipt: ReturnReceipt, layout: ReceiptLayou
 }
 
 export async function renderReturnReceipt(receipt: ReturnReceipt, paperWidth: string): Promise<HTMLCanvasElement> {
-  await loadReceiptFonts()
-  const layout = receiptLayoutFor(paperWidth)
-  const d = new ReceiptDrawing(layout, returnReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas لإيصال المرتجع')
+  const d = await startReceipt(paperWidth, (layout) => returnReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas لإيصال المرتجع')
+  const layout = d.layout
   const small = { size: layout.smallFont }
   const smallBold = { size: layout.smallFont, weight: 700 as const }
   const vat = isVatReceipt(receipt.company)
   const currency = receipt.currency ?? 'SAR'
   const ret = receipt.sale_return ?? {}
 
-  d.centred(businessName(receipt.company?.name), { size: layout.companyFont, weight: 700 })
-  drawHeaderLines(d, receipt.company, receipt.warehouse)
-  d.gap(5)
-  d.solid()
-  d.centred(vat ? 'إشعار دائن - مرتجع مبيعات' : 'إيصال مرتجع مبيعات', { size: layout.titleFont, weight: 700 })
+  drawReceiptTop(
+    d,
+    businessName(receipt.company?.name),
+    receipt.company,
+    receipt.warehouse,
+    vat ? 'إشعار دائن - مرتجع مبيعات' : 'إيصال مرتجع مبيعات',
+  )
   const number = textOf(ret.reference_no) || textOf(ret.id)
   if (number) d.wrapped(`رقم المرتجع: ${number}`, { weight: 700 })
   const original = textOf(ret.sale_reference_no)
@@ -46,11 +46,7 @@ export async function renderReturnReceipt(receipt: ReturnReceipt, paperWidth: st
   drawDateLine(d, ret.created_at)
   drawCustomerLines(d, receipt.customer)
 
-  d.gap(5)
-  drawItemsHeader(d)
-  drawItems(d, receipt.items ?? [], { vat, currency, withImei: false, unitPrice: (i) => i.net_unit_price })
-  d.gap(5)
-  d.solid()
+  drawItemsBlock(d, receipt.items ?? [], { vat, currency, withImei: false, unitPrice: (i) => i.net_unit_price }, 5)
 
   d.row('المجموع قبل الضريبة', money(ret.total_price, currency))
   if (above0(ret.total_discount)) d.row('الخصم', money(ret.total_discount, currency))
@@ -80,13 +76,7 @@ export async function renderReturnReceipt(receipt: ReturnReceipt, paperWidth: st
   }
 
   const qr = qrText(receipt.qr)
-  if (vat && qr) {
-    d.gap(8)
-    d.solid()
-    d.centred('رمز الإشعار الدائن الإلكتروني', smallBold)
-    d.qr(qr, layout.qrSize)
-    d.gap(layout.qrSize + 18)
-  }
+  if (vat && qr) drawQrBlock(d, qr, 'رمز الإشعار الدائن الإلكتروني')
   d.gap(5)
   d.solid()
   d.centred('إيصال مرتجع', { size: layout.titleFont, weight: 700 })

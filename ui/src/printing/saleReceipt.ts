@@ -1,19 +1,18 @@
 // The sale receipt, section by section from the top.
-import { ReceiptDrawing } from './receiptCanvas'
-import { loadReceiptFonts } from './receiptFonts'
-import { bySize, paymentMethodLabel, receiptLayoutFor, textOf, toAmount, type ReceiptLayout } from './receiptFormat'
+import { bySize, paymentMethodLabel, textOf, toAmount, type ReceiptLayout } from './receiptFormat'
 import {
   above0,
   businessName,
   cardLine,
   drawCustomerLines,
   drawDateLine,
-  drawHeaderLines,
-  drawItems,
-  drawItemsHeader,
+  drawItemsBlock,
+  drawQrBlock,
+  drawReceiptTop,
   isVatReceipt,
   money,
   qrText,
+  startReceipt,
 } from './receiptSections'
 import type { ReceiptPrintOptions, SaleReceipt } from './receiptTypes'
 
@@ -38,33 +37,27 @@ export async function renderSaleReceipt(
   paperWidth: string,
   _options: ReceiptPrintOptions = {},
 ): Promise<HTMLCanvasElement> {
-  await loadReceiptFonts()
-  const layout = receiptLayoutFor(paperWidth)
-  const d = new ReceiptDrawing(layout, saleReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas للإيصال')
+  const d = await startReceipt(paperWidth, (layout) => saleReceiptHeight(receipt, layout), 'تعذر إنشاء Canvas للإيصال')
+  const layout = d.layout
   const small = { size: layout.smallFont }
   const bold = { weight: 700 as const }
   const vat = isVatReceipt(receipt.company)
   const currency = receipt.currency ?? 'SAR'
   const sale = receipt.sale ?? {}
 
-  d.centred(businessName(receipt.company?.name, receipt.biller?.company_name, receipt.biller?.name), {
-    size: layout.companyFont,
-    weight: 700,
-  })
-  drawHeaderLines(d, receipt.company, receipt.warehouse)
-  d.gap(5)
-  d.solid()
-  d.centred(vat ? 'فاتورة ضريبية مبسطة' : 'فاتورة مبيعات', { size: layout.titleFont, weight: 700 })
+  drawReceiptTop(
+    d,
+    businessName(receipt.company?.name, receipt.biller?.company_name, receipt.biller?.name),
+    receipt.company,
+    receipt.warehouse,
+    vat ? 'فاتورة ضريبية مبسطة' : 'فاتورة مبيعات',
+  )
   const number = textOf(sale.reference_no) || textOf(sale.id)
   if (number) d.wrapped(`رقم الفاتورة: ${number}`, bold)
   drawDateLine(d, sale.created_at)
   drawCustomerLines(d, receipt.customer)
 
-  d.gap(4)
-  drawItemsHeader(d)
-  drawItems(d, receipt.items ?? [], { vat, currency, withImei: true, unitPrice: (i) => i.net_unit_price })
-  d.gap(4)
-  d.solid()
+  drawItemsBlock(d, receipt.items ?? [], { vat, currency, withImei: true, unitPrice: (i) => i.net_unit_price }, 4)
 
   d.row('المجموع قبل الضريبة', money(sale.total_price, currency))
   if (above0(sale.total_discount)) d.row('الخصم', money(sale.total_discount, currency))
@@ -94,13 +87,7 @@ export async function renderSaleReceipt(
   }
 
   const qr = qrText(receipt.qr)
-  if (vat && qr) {
-    d.gap(8)
-    d.solid()
-    d.centred('رمز الفاتورة الإلكترونية', { size: layout.smallFont, weight: 700 })
-    d.qr(qr, layout.qrSize)
-    d.gap(layout.qrSize + 18)
-  }
+  if (vat && qr) drawQrBlock(d, qr, 'رمز الفاتورة الإلكترونية')
   d.solid()
   d.centred('شكرًا لتسوقكم', { size: layout.titleFont, weight: 700 })
   d.centred('نتمنى لكم يومًا سعيدًا', small)
