@@ -56,6 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CapabilityCase{"main", "", "", false},
                       CapabilityCase{"main", "sql ", "load", false}));
 
+// The lookup searches a sorted copy of the table: every row is found, and nothing beside a row.
+TEST(CapabilityTable, EveryRowIsAllowedAndNoNeighbourOfOne) {
+  for (const auto& row : config::capability_table()) {
+    EXPECT_TRUE(capability_allows(row.window, row.plugin, row.command)) << row.plugin << "|" << row.command;
+    const std::string longer = std::string(row.command) + "_";
+    const std::string shorter(row.command.substr(0, row.command.size() - 1));
+    EXPECT_FALSE(capability_allows(row.window, row.plugin, longer)) << longer;
+    EXPECT_FALSE(capability_allows(row.window, row.plugin, shorter)) << shorter;
+    EXPECT_FALSE(capability_allows(row.window, row.command, row.plugin)) << "swapped " << row.plugin;
+  }
+}
+
 TEST(CapabilityTable, HoldsTheResolvedSetForMainOnly) {
   const std::map<std::string, std::size_t> expected_per_family = {
       {"app", 8},  {"event", 4},  {"image", 5},  {"menu", 22},  {"path", 8},
