@@ -4,8 +4,9 @@
 // window the way a window manager does ends the process cleanly. The language saved in the page
 // survives a restart on the same data folder. Probes (tests/window/probes) run in the page to
 // check what only the real engine shows: Arabic marks in fields, dates, console lines, event
-// texts, the shell's own alert and confirm dialogs (answered here with real clicks), and the
-// narrow layout's menu at the window's own size.
+// texts, the shell's own alert and confirm dialogs (answered here with real clicks), the
+// narrow layout's menu at the window's own size, and every page at a desktop's size in both
+// languages, pictured under build/window-pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,6 +470,86 @@ TEST(Window, SaleWithTheKeyboardOnly) {
   EXPECT_EQ(command_output("sqlite3 '" + db +
                            "' \"SELECT quantity FROM product_warehouses WHERE product_id = 7\""),
             "4.0\n");
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
+// The route paths of the page registry (its `route('/path', ...)` calls), a path parameter given
+// `id`.
+std::vector<std::string> registry_paths(const std::string& id) {
+  const std::string registry =
+      file_text(std::string(ZELVORA_SOURCE_DIR) + "/ui/src/frame/shell/pageRegistry.ts");
+  const std::string call = "route('/";
+  std::vector<std::string> paths;
+  for (auto at = registry.find(call); at != std::string::npos; at = registry.find(call, at + 1)) {
+    const auto from = at + call.size() - 1;
+    std::string path = registry.substr(from, registry.find('\'', from) - from);
+    for (auto param = path.find("/:"); param != std::string::npos; param = path.find("/:")) {
+      path.replace(param + 1, path.find('/', param + 1) - param - 1, id);
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// Every page at 1366x768, signed in as the administrator in Arabic and then English, and the
+// set-up and sign-in pages, as WebKitGTK draws them: no catalogue key in place of a text, no placeholder page, nothing wider
+// than the window, no Hijri date, no console error. Each page's picture goes to
+// build/window-pages/<route>-<language>.png for a person to look at.
+TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const std::vector<std::string> signed_in = registry_paths("p1");  // the probe writes project p1
+  ASSERT_FALSE(signed_in.empty());
+  // Set-up on the first start (in Arabic), every signed-in page in Arabic then in English, and
+  // the sign-in page after signing out (in the language last chosen).
+  std::vector<std::pair<std::string, std::string>> visits{{"/setup", "ar"}};
+  for (const char* lang : {"ar", "en"}) {
+    for (const auto& path : signed_in) visits.emplace_back(path, lang);
+  }
+  visits.emplace_back("/login", "en");
+  constexpr int kWidth = 1366, kHeight = 768;
+  DataFolder data("zelvora-window-pages");
+  Program program = start_program(
+      data.path(), "",
+      {probe(data, "pages",
+             "var zelvoraPages = " + Json(signed_in).dump() +
+                 "; var zelvoraWidth = " + std::to_string(kWidth) + ";")});
+  ASSERT_TRUE(program.wait_for({"ZELVORA POS mounted"})) << program.output();
+  {
+    DisplayPtr display(XOpenDisplay(nullptr));
+    ASSERT_TRUE(display);
+    const Window window =
+        window_driver::find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
+    ASSERT_NE(window, 0u);
+    XMoveResizeWindow(display.get(), window, 0, 0, kWidth, kHeight);
+    XFlush(display.get());
+  }
+
+  const auto folder = std::filesystem::path(ZELVORA_BINARY_DIR) / "window-pages";
+  std::filesystem::create_directories(folder);
+  const std::string shift = "xdotool search --name '^ZELVORA POS$' windowfocus --sync key Shift_L";
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    const auto shown = program.lines_after("ZELVORA probe pages shown ", i + 1);
+    ASSERT_EQ(shown.size(), i + 1) << program.output();
+    const Json page = Json::parse(shown[i]);
+    const std::string path = page["path"], lang = page["lang"];
+    std::string name = path.substr(1);
+    std::replace(name.begin(), name.end(), '/', '-');
+    const auto shot = folder / (name + "-" + lang + ".png");
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(shift.c_str()), 0);
+
+    const std::string where = lang + " " + path + ": " + page.dump();
+    EXPECT_EQ(std::pair(path, lang), visits[i]) << where;
+    EXPECT_EQ(page["dir"], lang == "ar" ? "rtl" : "ltr") << where;
+    EXPECT_TRUE(page["settled"]) << where;
+    EXPECT_EQ(page["rawKeys"], Json::array()) << where;
+    EXPECT_EQ(page["placeholder"], Json::array()) << where;
+    EXPECT_EQ(page["hijri"], Json::array()) << where;
+    EXPECT_EQ(page["errors"], Json::array()) << where;
+    EXPECT_LE(page["width"]["scroll"].get<int>(), page["width"]["client"].get<int>()) << where;
+    EXPECT_EQ(page["width"]["client"].get<int>(), kWidth) << where;
+  }
+  ASSERT_TRUE(program.wait_for({"ZELVORA probe pages done true"})) << program.output();
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 

@@ -55,6 +55,20 @@ describe('the key table', () => {
     expect(s.find('[data-test="cart-empty"]').exists()).toBe(true)
   })
 
+  test('F8 does not sell behind the quick-add customer dialog', async () => {
+    await s.find('[data-product="1"]').trigger('click')
+    s.press('F2')
+    await s.until(() => dialogOpen('payment'))
+    await s.find('[data-test="add-customer"]').trigger('click')
+    await s.until(() => dialogOpen('customer'))
+    s.press('F8', s.find('[name="customerName"]').element)
+    await s.until(() => true)
+    expect(s.count('sales')).toBe(0)
+    await s.find('[data-test="customer-dialog"] [data-test="dialog-close"]').trigger('click')
+    s.press('F8')
+    await s.until(() => s.count('sales') === 1)
+  })
+
   test('with the held orders open the arrows move between holds, not cart lines, and F1 restores the chosen one', async () => {
     await s.find('[data-product="1"]').trigger('click')
     s.press('F3')

@@ -326,9 +326,10 @@ export function useSaleScreen() {
     run: () => payment.close(),
     keepDefault: true,
   })
+  // Not while the quick-add customer dialog stands over the payment: F8 there would sell behind it.
   keys.bindScreenKey({
     keys: ['F8'],
-    when: () => payment.open.value && cartFilled() && !payment.saving.value && !checkout.loading.value,
+    when: () => payment.open.value && cartFilled() && !payment.saving.value && !checkout.loading.value && !dialogs.anyOpen.value,
     run: () => void payment.completeSale(),
   })
   keys.bindScreenKey({

@@ -149,7 +149,6 @@ export default {
   upload: 'رفع',
   invoices: 'الفواتير',
   services: 'الخدمات',
-  media: 'الصور والفيديو',
   videoFormat: 'صيغة الفيديو غير مدعومة. استخدم MP4 أو MOV أو WEBM.',
   videoTooLarge: 'حجم الفيديو يجب ألا يتجاوز 200 ميجابايت.',
   chooseMedia: 'اختر صورة واحدة على الأقل أو فيديو.',

@@ -149,7 +149,6 @@ export default {
   upload: 'Upload',
   invoices: 'Invoices',
   services: 'Services',
-  media: 'Images and video',
   videoFormat: 'Unsupported video format. Use MP4, MOV or WEBM.',
   videoTooLarge: 'Video size must not exceed 200 MB.',
   chooseMedia: 'Select at least one image or a video.',
