@@ -122,6 +122,18 @@ std::string probe(const DataFolder& data, const std::string& name,
   return "ZELVORA_WINDOW_PROBE=" + file.string();
 }
 
+TEST(Window, QuickAndSlowCallsEachGetTheirOwnAnswer) {
+  DataFolder data("zelvora-window-calls");
+  Program program = start_program(data.path(), "", {probe(data, "calls")});
+  const auto reported = program.lines_after("ZELVORA probe calls answers ");
+  ASSERT_EQ(reported.size(), 1u) << program.output();
+  EXPECT_EQ(Json::parse(reported[0]), Json::parse(R"([
+    {"value": [{"n": 1}]}, {"value": [{"n": 300000}]}, {"value": [{"n": 2}]},
+    {"error": "no such table: nowhere"}, {"value": [{"n": 300001}]},
+    {"error": "Command zelvora_probe_unknown not found"}])"));
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
 TEST(Window, ConsoleLinesShowObjectsAsText) {
   DataFolder data("zelvora-window-console");
   Program program = start_program(data.path(), "", {probe(data, "console")});
@@ -479,20 +491,27 @@ std::vector<std::string> registry_paths(const std::string& id) {
   return paths;
 }
 
-// Every page, signed in as the administrator, at 1366x768 in Arabic and then English, as
-// WebKitGTK draws it: no catalogue key in place of a text, no placeholder page, nothing wider
+// Every page at 1366x768, signed in as the administrator in Arabic and then English, and the
+// set-up and sign-in pages, as WebKitGTK draws them: no catalogue key in place of a text, no placeholder page, nothing wider
 // than the window, no Hijri date, no console error. Each page's picture goes to
 // build/window-pages/<route>-<language>.png for a person to look at.
 TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const std::vector<std::string> paths = registry_paths("p1");  // the project the probe writes
-  ASSERT_FALSE(paths.empty());
+  const std::vector<std::string> signed_in = registry_paths("p1");  // the probe writes project p1
+  ASSERT_FALSE(signed_in.empty());
+  // Set-up on the first start (in Arabic), every signed-in page in Arabic then in English, and
+  // the sign-in page after signing out (in the language last chosen).
+  std::vector<std::pair<std::string, std::string>> visits{{"/setup", "ar"}};
+  for (const char* lang : {"ar", "en"}) {
+    for (const auto& path : signed_in) visits.emplace_back(path, lang);
+  }
+  visits.emplace_back("/login", "en");
   constexpr int kWidth = 1366, kHeight = 768;
   DataFolder data("zelvora-window-pages");
   Program program = start_program(
       data.path(), "",
       {probe(data, "pages",
-             "var zelvoraPages = " + Json(paths).dump() +
+             "var zelvoraPages = " + Json(signed_in).dump() +
                  "; var zelvoraWidth = " + std::to_string(kWidth) + ";")});
   ASSERT_TRUE(program.wait_for({"ZELVORA POS mounted"})) << program.output();
   {
@@ -508,7 +527,7 @@ TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
   const auto folder = std::filesystem::path(ZELVORA_BINARY_DIR) / "window-pages";
   std::filesystem::create_directories(folder);
   const std::string shift = "xdotool search --name '^ZELVORA POS$' windowfocus --sync key Shift_L";
-  for (std::size_t i = 0; i < paths.size() * 2; ++i) {
+  for (std::size_t i = 0; i < visits.size(); ++i) {
     const auto shown = program.lines_after("ZELVORA probe pages shown ", i + 1);
     ASSERT_EQ(shown.size(), i + 1) << program.output();
     const Json page = Json::parse(shown[i]);
@@ -520,8 +539,7 @@ TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
     ASSERT_EQ(std::system(shift.c_str()), 0);
 
     const std::string where = lang + " " + path + ": " + page.dump();
-    EXPECT_EQ(lang, i < paths.size() ? "ar" : "en") << where;
-    EXPECT_EQ(page["path"], paths[i % paths.size()]) << where;
+    EXPECT_EQ(std::pair(path, lang), visits[i]) << where;
     EXPECT_EQ(page["dir"], lang == "ar" ? "rtl" : "ltr") << where;
     EXPECT_TRUE(page["settled"]) << where;
     EXPECT_EQ(page["rawKeys"], Json::array()) << where;
@@ -531,7 +549,7 @@ TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
     EXPECT_LE(page["width"]["scroll"].get<int>(), page["width"]["client"].get<int>()) << where;
     EXPECT_EQ(page["width"]["client"].get<int>(), kWidth) << where;
   }
-  ASSERT_TRUE(program.wait_for({"ZELVORA probe pages done"})) << program.output();
+  ASSERT_TRUE(program.wait_for({"ZELVORA probe pages done true"})) << program.output();
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 

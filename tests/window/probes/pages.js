@@ -1,5 +1,5 @@
-// Every page of the program, in Arabic and then in English: sets the program up as its
-// administrator, writes a few rows so the pages show names, money and dates, then opens each
+// Every page of the program: the first-run set-up, then each signed-in page in Arabic and then in
+// English, then sign-in. Sets the program up as its administrator, writes a few rows so the pages show names, money and dates, then opens each
 // route of zelvoraPages (the test puts them there, read from the page registry) and, once the page
 // has settled, reports what is wrong on it: catalogue keys shown as text, a placeholder instead
 // of the page, a page wider than the window, a Hijri date, a console error. After each report it
@@ -104,14 +104,18 @@ zelvoraProbe('pages', function (report) {
     }
   }, true);
 
-  function visit(path, then) {
-    location.hash = '#' + path;
+  // Reports the page of `path` once settled, and goes on once the test has its picture.
+  function show(path, then) {
     settle(path, function (settled) {
       var seen = look(path);
       seen.settled = settled;
       shot = then;
       report('shown', seen);
     });
+  }
+  function visit(path, then) {
+    location.hash = '#' + path;
+    show(path, then);
   }
   function inLanguage(lang, then) {
     location.hash = '#/users';
@@ -130,20 +134,25 @@ zelvoraProbe('pages', function (report) {
     });
   }
 
-  when(function () { return document.querySelector('[data-test="setup-submit"]'); }, function () {
+  function signOut() {
+    document.querySelector('[data-test="sign-out"]').click();
+    show('/login', function () { report('done', true); });
+  }
+  // The first start's own pages: set-up in Arabic before anything is saved, sign-in after.
+  // The test sets the window to a desktop's size once the program runs.
+  when(function () { return document.querySelector('[data-test="setup-submit"]') && window.innerWidth === zelvoraWidth; },
+    function () { show('/setup', setUp); });
+  function setUp() {
     type('businessName', 'متجر الورد');
     type('managerName', 'سارة');
     type('username', 'admin');
     type('pin', '1234');
     type('pinConfirmation', '1234');
     document.querySelector('[data-test="setup-submit"]').click();
-    // The test sets the window to a desktop's size once the program runs.
-    when(function () { return document.querySelector('[data-test="sign-out"]') && window.innerWidth === zelvoraWidth; }, function () {
+    when(function () { return document.querySelector('[data-test="sign-out"]'); }, function () {
       seed().then(function () {
-        visitAll('ar', function () {
-          visitAll('en', function () { report('done', { count: zelvoraPages.length * 2 }); });
-        });
+        visitAll('ar', function () { visitAll('en', signOut); });
       }, function (error) { report('failed', String(error)); });
     });
-  });
+  }
 });
