@@ -122,6 +122,18 @@ std::string probe(const DataFolder& data, const std::string& name,
   return "ZELVORA_WINDOW_PROBE=" + file.string();
 }
 
+TEST(Window, QuickAndSlowCallsEachGetTheirOwnAnswer) {
+  DataFolder data("zelvora-window-calls");
+  Program program = start_program(data.path(), "", {probe(data, "calls")});
+  const auto reported = program.lines_after("ZELVORA probe calls answers ");
+  ASSERT_EQ(reported.size(), 1u) << program.output();
+  EXPECT_EQ(Json::parse(reported[0]), Json::parse(R"([
+    {"value": [{"n": 1}]}, {"value": [{"n": 300000}]}, {"value": [{"n": 2}]},
+    {"error": "no such table: nowhere"}, {"value": [{"n": 300001}]},
+    {"error": "Command zelvora_probe_unknown not found"}])"));
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
 TEST(Window, ConsoleLinesShowObjectsAsText) {
   DataFolder data("zelvora-window-console");
   Program program = start_program(data.path(), "", {probe(data, "console")});

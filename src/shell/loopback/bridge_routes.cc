@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "shell/token.hh"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr auto kStreamWake = std::chrono::seconds(1);
 constexpr auto kGoneCheck = std::chrono::milliseconds(100);
+constexpr auto kAnswerInPlace = std::chrono::microseconds(200);
 constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
 
 HttpResponse json_response(const Json& value) {
@@ -144,6 +146,12 @@ HttpResponse BridgeRoutes::ipc(const HttpRequest& request, Connection& connectio
   auto answer = done->get_future();
   shell_.submit(std::move(caller), std::move(call->name), std::move(call->args),
                 [done](Result<Json> result) { done->set_value(std::move(result)); });
+  // A quick call is waited for in place: to sleep and be woken would cost it more than it takes.
+  const auto quick = std::chrono::steady_clock::now() + kAnswerInPlace;
+  while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < quick) {
+    std::this_thread::yield();
+  }
   // While the call runs, a peer that leaves (a reload, a closed tab) or a server that stops makes
   // the caller gone, so a long statement can end early.
   while (answer.wait_for(kGoneCheck) != std::future_status::ready) {

@@ -1,6 +1,10 @@
 #include "shell/window/window_bridge.hh"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "shell/window/gobject_ptr.hh"
@@ -15,6 +19,39 @@ struct ReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
 using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+
+// How long the main loop waits for a call's answer in place before leaving it to come back
+// through the loop. Most calls (a statement on a quiet database) end well within it and are
+// answered at once, sparing the loop its wake-up; a slow one never holds the window longer.
+constexpr auto kAnswerInPlace = std::chrono::microseconds(200);
+
+// The page's reply and what answers it. The worker writes the answer (as text, made there); the
+// main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
+// worker posts. The reply and the context are only ever used and released on the main loop.
+struct Handoff {
+  std::mutex mutex;
+  bool waiting = true;  // the main loop still waits in on_call
+  std::optional<Result<std::string>> answer;
+  ReplyPtr reply;
+  GObjectPtr<JSCContext> js;
+
+  // On the main loop, once the answer is in.
+  void send() {
+    ReplyPtr to = std::move(reply);
+    GObjectPtr<JSCContext> context = std::move(js);
+    if (*answer) {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), (*answer)->c_str()));
+      webkit_script_message_reply_return_value(to.get(), value.get());
+    } else {
+      webkit_script_message_reply_return_error_message(to.get(), answer->error().c_str());
+    }
+  }
+};
+
+Result<std::string> answer_text(const Result<Json>& result) {
+  if (!result) return fail(result.error());
+  return page_json_text(result.value());
+}
 
 }  // namespace
 
@@ -80,19 +117,31 @@ void WindowBridge::on_call(JSCValue* value, WebKitScriptMessageReply* raw_reply)
   caller.own_page = own_page();
   caller.gone = page_gone_.get_token();
 
-  auto answer = [reply = std::shared_ptr<WebKitScriptMessageReply>(std::move(reply)),
-                 js = std::shared_ptr<JSCContext>(std::move(js))](Result<Json> result) {
-    post_to_main_loop([reply, js, result = std::move(result)]() mutable {
-      if (result) {
-        std::string answer = page_json_text(*result);
-        GObjectPtr<JSCValue> value(jsc_value_new_string(js.get(), answer.c_str()));
-        webkit_script_message_reply_return_value(reply.get(), value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(reply.get(), result.error().c_str());
-      }
-    });
+  auto handoff = std::make_shared<Handoff>();
+  handoff->reply = std::move(reply);
+  handoff->js = std::move(js);
+  auto done = [handoff](Result<Json> result) {
+    Result<std::string> text = answer_text(result);
+    std::lock_guard lock(handoff->mutex);
+    handoff->answer = std::move(text);
+    if (!handoff->waiting) post_to_main_loop([handoff] { handoff->send(); });
   };
-  shell_.submit(std::move(caller), std::move(call->name), std::move(call->args), std::move(answer));
+  shell_.submit(std::move(caller), std::move(call->name), std::move(call->args), std::move(done));
+
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerInPlace;
+  for (;;) {
+    bool answered = false;
+    bool expired = false;
+    {
+      std::lock_guard lock(handoff->mutex);
+      answered = handoff->answer.has_value();
+      expired = !answered && std::chrono::steady_clock::now() >= deadline;
+      if (answered || expired) handoff->waiting = false;
+    }
+    if (answered) return handoff->send();
+    if (expired) return;  // the worker posts it to the loop
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace zelvora::shell
