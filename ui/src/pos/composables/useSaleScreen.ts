@@ -320,10 +320,12 @@ export function useSaleScreen() {
 
   const paymentClosed = () => !payment.open.value
   const cartFilled = () => cart.lines.value.length > 0
+  // The payment dialog leaves Escape to this table; a dialog standing over it answers the key
+  // itself, which marks it taken, so the payment stays open then.
   keys.bindScreenKey({
     keys: ['Escape'],
     when: () => payment.open.value && !payment.saving.value,
-    run: () => payment.close(),
+    run: () => payment.closeOnEscape(),
     keepDefault: true,
   })
   // Not while the quick-add customer dialog stands over the payment: F8 there would sell behind it.
