@@ -15,10 +15,11 @@ export interface MountedApp {
 }
 
 /**
- * Waits until `check` holds (the fake shell answers asynchronously). A page loaded on first use
- * is compiled then, which can take longer than the default second on a busy machine.
+ * Waits until `check` holds (the fake shell answers asynchronously). The wait ends as soon as it
+ * holds; the bound only names the check that never came true. It is wide because a loaded machine
+ * compiles a page on first use, and hashes a PIN, many times slower than an idle one.
  */
-export async function until(check: () => boolean, timeout = 1000): Promise<void> {
+export async function until(check: () => boolean, timeout = 15_000): Promise<void> {
   await vi.waitFor(
     async () => {
       await flushPromises()
