@@ -9,6 +9,11 @@ import { addUser, signIn } from '../frame/frameFixtures'
 import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { createProject, createProjectPayment, type ProjectRecord } from '../../src/projects'
 import { addCustomer } from './fixture'
+// The pages are compiled when this file loads rather than in the first test that opens each: on a
+// loaded machine that compilation alone takes seconds.
+import '../../src/projects/pages/Projects.vue'
+import '../../src/projects/pages/ProjectForm.vue'
+import '../../src/projects/pages/ProjectDetails.vue'
 
 let env: FreshDatabase
 let app: MountedApp | null = null
