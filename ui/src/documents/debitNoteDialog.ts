@@ -1,21 +1,12 @@
 // What the debit-note dialog reads and works out: the sale's lines with their VAT rates, the
 // typed quantities and increases, and the totals over the lines that count.
-import { parseJsonRecord, trimOrNull, type JsonRecord } from '../data/values'
+import { parseJsonRecord, type JsonRecord } from '../data/values'
 import { getSaleForDebitNote, type DebitNoteLineInput } from './debitNotes'
 import { saleReferenceOf } from './dialogSales'
-import { saleItemTaxRate } from './saleItems'
+import { dialogSaleLine, type DialogSaleLine } from './saleItems'
 
 /** A line of the note step. */
-export interface DebitStepLine {
-  id: number
-  product_id: number
-  /** The product's name, else the line's own; null: the dialog's word for a product. */
-  name: string | null
-  code: string
-  sold: number
-  unit_price: number
-  tax_rate: number
-}
+export type DebitStepLine = DialogSaleLine
 
 export interface DebitStep {
   sale_id: string
@@ -32,18 +23,7 @@ export async function loadDebitStep(saleId: string): Promise<DebitStep> {
     sale_id: sale.id,
     reference_no: saleReferenceOf(sale.id, payload),
     payload,
-    lines: items.map((item) => {
-      const linePayload = parseJsonRecord(item.payload)
-      return {
-        id: item.id,
-        product_id: item.product_id,
-        name: trimOrNull(item.product_name) ?? trimOrNull(linePayload.name),
-        code: trimOrNull(item.product_code) ?? trimOrNull(linePayload.code) ?? '',
-        sold: item.quantity,
-        unit_price: item.unit_price,
-        tax_rate: saleItemTaxRate(item),
-      }
-    }),
+    lines: items.map((item) => dialogSaleLine(item)),
   }
 }
 

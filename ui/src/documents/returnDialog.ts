@@ -6,7 +6,7 @@ import { asRecord, finiteOr, parseJsonRecord, trimOrNull, type JsonRecord } from
 import { getLocalSale, type LocalSaleRow } from '../pos'
 import { searchDialogSales, saleReferenceOf, type DialogSale } from './dialogSales'
 import { remainingQuantity, returnLineAmounts, roundQuantity } from './returnAmounts'
-import { listSaleItemsWithProducts, saleItemTaxRate } from './saleItems'
+import { dialogSaleLine, listSaleItemsWithProducts, type DialogSaleLine } from './saleItems'
 import { returnedBySaleLine } from './saleReturns'
 import type { SaleReturnLineInput } from './returnTypes'
 
@@ -63,17 +63,9 @@ export async function searchReturnableSales(search: string): Promise<ReturnableS
 }
 
 /** A line of the return step. */
-export interface ReturnStepLine {
-  id: number
-  product_id: number
-  /** The product's name, else the line's own; null: the dialog's word for a product. */
-  name: string | null
-  code: string
-  sold: number
+export interface ReturnStepLine extends DialogSaleLine {
   returned: number
   returnable: number
-  unit_price: number
-  tax_rate: number
   /** (unit price with VAT) × sold: what the line shows, before any discount. */
   line_total: number
   subtotal: number
@@ -97,20 +89,13 @@ export async function loadReturnStep(saleId: string): Promise<ReturnStep | null>
   const payload = parseJsonRecord(sale.payload)
   const [items, returned] = await Promise.all([listSaleItemsWithProducts(saleId), returnedBySaleLine(saleId)])
   const lines = items.map((item): ReturnStepLine => {
-    const linePayload = parseJsonRecord(item.payload)
+    const line = dialogSaleLine(item)
     const taken = returned.get(item.id) ?? 0
-    const rate = saleItemTaxRate(item)
     return {
-      id: item.id,
-      product_id: item.product_id,
-      name: trimOrNull(item.product_name) ?? trimOrNull(linePayload.name),
-      code: trimOrNull(item.product_code) ?? trimOrNull(linePayload.code) ?? '',
-      sold: item.quantity,
+      ...line,
       returned: taken,
       returnable: remainingQuantity(item.quantity, taken),
-      unit_price: item.unit_price,
-      tax_rate: rate,
-      line_total: (item.unit_price + (item.unit_price * rate) / 100) * item.quantity,
+      line_total: (item.unit_price + (item.unit_price * line.tax_rate) / 100) * item.quantity,
       subtotal: item.subtotal,
       payload: item.payload,
     }

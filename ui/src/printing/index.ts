@@ -1,5 +1,6 @@
 // Receipt printing: printer settings, receipt pictures, ESC/POS raster jobs and the print flows.
 export * from './printerSettings'
+export * from './printerPanelData'
 export * from './receiptTypes'
 export {
   receiptLayoutFor,

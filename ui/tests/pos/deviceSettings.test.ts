@@ -20,7 +20,26 @@ async function openDialog(): Promise<void> {
   await s.until(() => s.find('[data-test="printer-name"] option[value="kitchen"]').exists() && s.find('[data-test="terminal-port-count"]').text() !== '')
 }
 
+const calls = (name: string) => s.env.shell.calls.filter((c) => c.name === name).length
+const valueOf = (selector: string) => (s.find(selector).element as HTMLSelectElement).value
+
 describe('device settings', () => {
+  test('settings and ports are read at start and when the connection comes back, the printers only on opening, which shows what is stored then', async () => {
+    await s.until(() => calls('list_terminal_ports') === 1)
+    window.dispatchEvent(new Event('online'))
+    await s.until(() => calls('list_terminal_ports') === 2)
+    expect(calls('list_printers')).toBe(0)
+
+    s.sqlite().exec(`INSERT INTO app_settings (key, value, created_at, updated_at)
+                     VALUES ('printer_name', 'kitchen', '', ''), ('terminal_enabled', '1', '', ''), ('terminal_port', '/dev/ttyUSB0', '', '')`)
+    await s.find('[data-test="device-settings"]').trigger('click')
+    await s.until(() => s.find('[data-test="device-dialog"]').exists())
+    // Read before it opened: no loading line, the stored values at once.
+    expect([calls('list_printers'), calls('list_terminal_ports')]).toEqual([1, 3])
+    expect([valueOf('[data-test="printer-name"]'), valueOf('[data-test="terminal-port"]')]).toEqual(['kitchen', '/dev/ttyUSB0'])
+    expect(s.text('[data-test="terminal-port-count"]')).toBe('تم العثور على 1 منفذ اتصال')
+  })
+
   test('lists the printers and ports, refuses a blank printer and an enabled terminal without a port', async () => {
     await openDialog()
     expect(s.find('[data-test="terminal-port"] option[value="/dev/ttyUSB0"]').text()).toBe('/dev/ttyUSB0 - FTDI')

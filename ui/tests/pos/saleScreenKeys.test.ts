@@ -55,6 +55,22 @@ describe('the key table', () => {
     expect(s.find('[data-test="cart-empty"]').exists()).toBe(true)
   })
 
+  test('Escape closes the payment through the key table and keeps its default; a dialog over the payment closes first', async () => {
+    await s.find('[data-product="1"]').trigger('click')
+    s.press('F2')
+    await s.until(() => dialogOpen('payment'))
+    await s.find('[data-test="add-customer"]').trigger('click')
+    await s.until(() => dialogOpen('customer'))
+    s.press('Escape', s.find('[name="customerName"]').element)
+    await s.until(() => !dialogOpen('customer'))
+    expect(dialogOpen('payment')).toBe(true)
+
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true, bubbles: true })
+    s.find('[data-test="payment-paid"]').element.dispatchEvent(escape)
+    await s.until(() => !dialogOpen('payment'))
+    expect(escape.defaultPrevented).toBe(false)
+  })
+
   test('F8 does not sell behind the quick-add customer dialog', async () => {
     await s.find('[data-product="1"]').trigger('click')
     s.press('F2')

@@ -106,10 +106,19 @@ export function useSalePayment(options: SalePaymentOptions) {
   }
 
   /** Cancel, × and a click beside the dialog; not while the sale is being saved. */
-  function close(): void {
-    if (saving.value || options.screenBusy()) return
+  function hide(): void {
     open.value = false
     message.value = null
+  }
+
+  /** Cancel, × and a tap beside: not while saving or while the catalogue loads. */
+  function close(): void {
+    if (!saving.value && !options.screenBusy()) hide()
+  }
+
+  /** Escape: only a running save keeps the dialog. */
+  function closeOnEscape(): void {
+    if (!saving.value) hide()
   }
 
   function resetPayment(): void {
@@ -170,7 +179,7 @@ export function useSalePayment(options: SalePaymentOptions) {
 
   return {
     method, paid, note, open, saving, opening, message, total, change, remaining, canConfirm,
-    openPayment, choosePaymentMethod, completeSale, close, presetPaid, resetPayment,
+    openPayment, choosePaymentMethod, completeSale, close, closeOnEscape, presetPaid, resetPayment,
   }
 }
 

@@ -25,6 +25,7 @@ import { useSaleToast } from './useSaleToast'
 import { useHeldOrders } from './useHeldOrders'
 import { useSideDialogs } from './useSideDialogs'
 import { useServiceMedia } from './useServiceMedia'
+import { useDeviceSettings } from './useDeviceSettings'
 import { listUnits } from '../quickAdd'
 import { reprintLastSale } from '../remoteSales'
 
@@ -126,6 +127,7 @@ export function useSaleScreen() {
 
   const units = ref<JsonRecord[]>([])
   const dialogs = useSideDialogs({ checkout, catalogue, units, toast, showBanner, reloadCatalogue: () => reloadCatalogue() })
+  const devices = useDeviceSettings(() => dialogs.show('device'))
   const media = useServiceMedia(() => (session.value ? { token: session.value.token, domain: session.value.domain } : null))
 
   const reprinting = ref(false)
@@ -285,6 +287,8 @@ export function useSaleScreen() {
   async function start(): Promise<void> {
     if (!(await readSession())) return
     await loadVat()
+    // The device dialog's settings and ports load beside the rest; the grid does not wait for a port scan.
+    void devices.load()
     await Promise.all(loaders.map((load) => load()))
     await held.loadCount()
     started.value = true
@@ -292,7 +296,7 @@ export function useSaleScreen() {
   }
 
   async function onOnline(): Promise<void> {
-    await Promise.all([...loaders.map((load) => load()), loadVat()])
+    await Promise.all([...loaders.map((load) => load()), devices.load(), loadVat()])
   }
 
   onMounted(() => {
@@ -320,10 +324,12 @@ export function useSaleScreen() {
 
   const paymentClosed = () => !payment.open.value
   const cartFilled = () => cart.lines.value.length > 0
+  // The payment dialog leaves Escape to this table; a dialog standing over it answers the key
+  // itself, which marks it taken, so the payment stays open then.
   keys.bindScreenKey({
     keys: ['Escape'],
     when: () => payment.open.value && !payment.saving.value,
-    run: () => payment.close(),
+    run: () => payment.closeOnEscape(),
     keepDefault: true,
   })
   // Not while the quick-add customer dialog stands over the payment: F8 there would sell behind it.
@@ -356,7 +362,7 @@ export function useSaleScreen() {
 
   return {
     session, vat, banner, toast, keys, checkout, catalogue, cart, discount, orderType, money, payment,
-    held, dialogs, units, media, reprinting, reprintLast, cartPanelOpen, focusSearch, started, lineName, currentStock,
+    held, dialogs, devices, units, media, reprinting, reprintLast, cartPanelOpen, focusSearch, started, lineName, currentStock,
     addToCart, enterSearchCode, applyTypedQuantity, clearCart, showBanner, showRefusal,
     reloadCatalogue, signOutFromSaleScreen,
   }

@@ -3,7 +3,7 @@
 import { computed, ref } from 'vue'
 import type { JsonRecord } from '../../data/values'
 import type { ShownMessage } from '../../frame/messages'
-import type { CommittedReturn } from '../../documents'
+import type { CommittedDebitNote, CommittedReturn } from '../../documents'
 import { productName, type CatalogueProduct } from '../catalogue'
 import type { CustomerPayload } from '../saleTypes'
 import type { CheckoutData } from './useCheckoutData'
@@ -72,9 +72,15 @@ export function useSideDialogs(options: SideDialogOptions) {
     await options.reloadCatalogue()
   }
 
+  // The dialog has closed on a stored document: a receipt that did not print is only a warning.
+  function warnNotPrinted(printError: string | null): void {
+    if (printError) options.showBanner({ key: 'posUi.documentNotPrinted', values: { p1: printError } })
+  }
+
   async function returnCommitted(committed: CommittedReturn): Promise<void> {
     const reference = String(committed.return?.reference_no ?? '').trim()
     toast.show(reference ? { key: 'pos.returnCreatedWithReference', values: { p1: reference } } : { key: 'pos.msg025' })
+    warnNotPrinted(committed.print_error)
     try {
       await catalogue.reload()
     } catch (error) {
@@ -82,9 +88,13 @@ export function useSideDialogs(options: SideDialogOptions) {
     }
   }
 
+  function debitNoteCommitted(committed: CommittedDebitNote): void {
+    warnNotPrinted(committed.print_error)
+  }
+
   return {
     open, stockProduct, anyOpen, show, close, openProduct, openStock, customerAdded, productAdded,
-    categoryAdded, unitAdded, stockAdded, returnCommitted,
+    categoryAdded, unitAdded, stockAdded, returnCommitted, debitNoteCommitted,
   }
 }
 

@@ -56,6 +56,19 @@ describe('page dialog', () => {
     expect(below.emitted('close')).toHaveLength(1)
   })
 
+  it('leaves Escape to the page when the page closes the dialog itself, also under a dialog that answers it', () => {
+    const own = open({ pageEscape: true })
+    const escape = () => new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })
+    const first = escape()
+    document.dispatchEvent(first)
+    expect([own.emitted('close'), first.defaultPrevented]).toEqual([undefined, false])
+
+    const above = open({ title: 'الثاني' })
+    const second = escape()
+    document.dispatchEvent(second)
+    expect([above.emitted('close'), own.emitted('close'), second.defaultPrevented]).toEqual([[[]], undefined, true])
+  })
+
   it('takes focus, keeps Tab inside and gives focus back when it closes', async () => {
     const opener = document.createElement('button')
     document.body.append(opener)

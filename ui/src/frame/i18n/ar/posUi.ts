@@ -155,4 +155,5 @@ export default {
   uploadProgress: 'جارٍ رفع الملفات {p1}%',
   uploadParts: 'تم رفع {p1} من {p2} جزء',
   chosenFiles: '{p1} صورة مختارة',
+  documentNotPrinted: 'تم حفظ المستند لكن تعذرت طباعة إيصاله: {p1}',
 }

@@ -155,4 +155,5 @@ export default {
   uploadProgress: 'Uploading files {p1}%',
   uploadParts: '{p1} of {p2} parts',
   chosenFiles: '{p1} images chosen',
+  documentNotPrinted: 'The document was saved, but its receipt did not print: {p1}',
 }
