@@ -137,7 +137,8 @@ function contents(db: Database.Database): Record<string, string[]> {
 }
 
 // The page's shell over POST /ipc, with the fault: while `faultAt` is set, the statement at that
-// place (1-based) of the chosen batch is replaced by one that fails when the batch runs it.
+// place (1-based) of the chosen batch is replaced by one that fails when the batch runs it. A batch
+// sent straight after the faulted one is its retry and meets the same fault where it reaches it.
 class FaultyShell implements ShellInterface {
   platform = 'linux'
   serverApiBase = ''
@@ -146,18 +147,24 @@ class FaultyShell implements ShellInterface {
   batchesSeen = 0
   faulted = false
   batchLength = 0
+  retryLength: number | null = null
 
   constructor(private readonly app: App) {}
 
   async invoke(cmd: string, args: Record<string, unknown>): Promise<unknown> {
     let sent = args
-    if (cmd === 'plugin:sql|batch' && this.batchesSeen++ === this.batchWanted) {
-      const statements = [...(args.statements as Array<{ query: string; values: unknown[] }>)]
-      this.batchLength = statements.length
-      if (this.faultAt !== null && this.faultAt <= statements.length) {
-        statements[this.faultAt - 1] = { query: FAULT, values: [] }
-        this.faulted = true
-        sent = { ...args, statements }
+    if (cmd === 'plugin:sql|batch') {
+      const index = this.batchesSeen++
+      const retry = this.faulted && index === this.batchWanted + 1
+      if (index === this.batchWanted || retry) {
+        const statements = [...(args.statements as Array<{ query: string; values: unknown[] }>)]
+        if (retry) this.retryLength = statements.length
+        else this.batchLength = statements.length
+        if (this.faultAt !== null && this.faultAt <= statements.length) {
+          statements[this.faultAt - 1] = { query: FAULT, values: [] }
+          this.faulted = true
+          sent = { ...args, statements }
+        }
       }
     }
     const answer = await this.app.post(cmd, sent)
@@ -203,11 +210,19 @@ describe('a document written all or nothing is stored whole or not at all', () =
       shell.batchWanted = document.batch ?? 0
       shell.batchesSeen = 0
       shell.faulted = false
+      shell.retryLength = null
       let failure: unknown = null
       await document.write().catch((error: unknown) => (failure = error))
       if (!shell.faulted) {
         expect(failure, 'the write with no fault').toBeNull()
         expect(k - 1, 'statements swept').toBe(shell.batchLength)
+        document.stored(file)
+        return
+      }
+      if (failure === null) {
+        // Only reads trailing the document may fail without failing it: its retry leaves them out.
+        expect(shell.retryLength, `fault at ${k} without a retry`).not.toBeNull()
+        expect(k, 'the fault fell past the retried document').toBeGreaterThan(shell.retryLength!)
         document.stored(file)
         return
       }

@@ -492,8 +492,9 @@ std::vector<std::string> registry_paths(const std::string& id) {
 }
 
 // Every page at 1366x768, signed in as the administrator in Arabic and then English, and the
-// set-up and sign-in pages, as WebKitGTK draws them: no catalogue key in place of a text, no placeholder page, nothing wider
-// than the window, no Hijri date, no console error. Each page's picture goes to
+// set-up and sign-in pages, as WebKitGTK draws them: no catalogue key in place of a text, no
+// placeholder page, nothing wider than the window, no Hijri date, no console error, no product
+// name cut at the top of its clamped box. Each page's picture goes to
 // build/window-pages/<route>-<language>.png for a person to look at.
 TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
@@ -514,15 +515,17 @@ TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
              "var zelvoraPages = " + Json(signed_in).dump() +
                  "; var zelvoraWidth = " + std::to_string(kWidth) + ";")});
   ASSERT_TRUE(program.wait_for({"ZELVORA POS mounted"})) << program.output();
-  {
-    DisplayPtr display(XOpenDisplay(nullptr));
-    ASSERT_TRUE(display);
-    const Window window =
-        window_driver::find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
-    ASSERT_NE(window, 0u);
-    XMoveResizeWindow(display.get(), window, 0, 0, kWidth, kHeight);
-    XFlush(display.get());
-  }
+  DisplayPtr display(XOpenDisplay(nullptr));
+  ASSERT_TRUE(display);
+  const Window window =
+      window_driver::find_window(display.get(), DefaultRootWindow(display.get()), "ZELVORA POS");
+  ASSERT_NE(window, 0u);
+  XMoveResizeWindow(display.get(), window, 0, 0, kWidth, kHeight);
+  XSync(display.get(), False);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y,
+                        &child);
 
   const auto folder = std::filesystem::path(ZELVORA_BINARY_DIR) / "window-pages";
   std::filesystem::create_directories(folder);
@@ -536,9 +539,17 @@ TEST(Window, EveryPageInBothLanguagesAtADesktopSize) {
     std::replace(name.begin(), name.end(), '/', '-');
     const auto shot = folder / (name + "-" + lang + ".png");
     EXPECT_EQ(std::system(("import -window root '" + shot.string() + "' 2>/dev/null").c_str()), 0);
+    const std::string where = lang + " " + path + ": " + page.dump();
+    // A box that clips its text must leave the marks over alif inside it: ink that reaches the
+    // box's top edge is a glyph cut there.
+    for (const Json& clip : page["clipping"]) {
+      const Ink ink = ink_of(display.get(), x, y, clip);
+      EXPECT_GT(ink.pixels, 0) << clip.dump() << " " << where;
+      EXPECT_GT(ink.top, 0) << "ink " << ink << " from row " << ink.top << " of " << clip.dump()
+                            << " " << where;
+    }
     ASSERT_EQ(std::system(shift.c_str()), 0);
 
-    const std::string where = lang + " " + path + ": " + page.dump();
     EXPECT_EQ(std::pair(path, lang), visits[i]) << where;
     EXPECT_EQ(page["dir"], lang == "ar" ? "rtl" : "ltr") << where;
     EXPECT_TRUE(page["settled"]) << where;

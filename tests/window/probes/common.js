@@ -16,3 +16,9 @@ function zelvoraProbe(name, step) {
     });
   })();
 }
+
+// A box in whole pixels of the viewport, inside the given one (for the test to read pixels from).
+function zelvoraBox(x, y, width, height) {
+  var left = Math.ceil(x), top = Math.ceil(y);
+  return { x: left, y: top, width: Math.floor(x + width) - left, height: Math.floor(y + height) - top };
+}

@@ -44,17 +44,13 @@ zelvoraProbe('marks', function (report) {
     var r = control.getBoundingClientRect();
     var style = getComputedStyle(control);
     var start = parseFloat(style.paddingLeft), end = parseFloat(style.paddingRight);
-    return box(r.left + control.clientLeft + start, r.top + control.clientTop,
+    return zelvoraBox(r.left + control.clientLeft + start, r.top + control.clientTop,
       control.clientWidth - start - end, control.clientHeight);
   }
   function around(span) {
     var r = span.getBoundingClientRect();
     var room = parseFloat(font.fontSize);
-    return box(r.left - 6, r.top - room, r.width + 12, r.height + 2 * room);
-  }
-  function box(x, y, width, height) {
-    var left = Math.ceil(x), top = Math.ceil(y);
-    return { x: left, y: top, width: Math.floor(x + width) - left, height: Math.floor(y + height) - top };
+    return zelvoraBox(r.left - 6, r.top - room, r.width + 12, r.height + 2 * room);
   }
   requestAnimationFrame(function () {
     requestAnimationFrame(function () {

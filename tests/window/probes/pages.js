@@ -35,7 +35,9 @@ zelvoraProbe('pages', function (report) {
       ["INSERT INTO customers (id, name, phone, payload, updated_at) VALUES (5, 'أحمد آل إبراهيم', '0501234567', '{}', ?)", [at]],
       ["INSERT INTO products (id, name, code, barcode, price, category_id, payload, updated_at) VALUES (7, 'شاي أحمر', 'TEA', '6281000000017', 11.5, 1, ?, ?)",
         [JSON.stringify({ id: 7, name: 'شاي أحمر', code: 'TEA', price: 11.5, cost: 8, type: 'standard', category_id: 1, unit_id: 1 }), at]],
-      ['INSERT INTO product_warehouses (product_id, warehouse_id, quantity, created_at, updated_at) VALUES (7, 1, 42, ?, ?)', [at, at]],
+      ["INSERT INTO products (id, name, code, barcode, price, category_id, payload, updated_at) VALUES (8, 'آيس كريم', 'ICE', '6281000000024', 7, 1, ?, ?)",
+        [JSON.stringify({ id: 8, name: 'آيس كريم', code: 'ICE', price: 7, cost: 4, type: 'standard', category_id: 1, unit_id: 1 }), at]],
+      ['INSERT INTO product_warehouses (product_id, warehouse_id, quantity, created_at, updated_at) VALUES (7, 1, 42, ?, ?), (8, 1, 10, ?, ?)', [at, at, at, at]],
       ["INSERT INTO suppliers (name, phone, is_active, created_at, updated_at) VALUES ('مؤسسة البناء الحديث', '0112345678', 1, ?, ?)", [at, at]],
       ["INSERT INTO sales (id, tenant_id, domain, warehouse_id, grand_total, paid_amount, payment_mode, payload, created_at, updated_at) " +
         "VALUES ('sale-1', 'offline', 'offline.invalid', 1, 1250.75, 1000, 'Cash', '{\"reference_no\":\"INV-000001\"}', ?, ?)", [at, at]],
@@ -91,6 +93,11 @@ zelvoraProbe('pages', function (report) {
         document.querySelectorAll('.coming-soon, [data-test="shell-unavailable"], [data-test="shell-unauthorized"], [data-test="shell-error"]'),
         function (el) { return el.className || el.getAttribute('data-test'); }),
       width: { scroll: root.scrollWidth, client: root.clientWidth },
+      // Boxes that clip their text (a product name cut to two lines): the test reads their ink.
+      clipping: Array.prototype.map.call(document.querySelectorAll('.pos-card-name'), function (el) {
+        var r = el.getBoundingClientRect();
+        return zelvoraBox(r.left + el.clientLeft, r.top + el.clientTop, el.clientWidth, el.clientHeight);
+      }),
       errors: errors.splice(0),
     };
   }

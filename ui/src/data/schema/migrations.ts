@@ -13,14 +13,6 @@ async function columnNames(database: SqlDatabase, table: string): Promise<Set<st
   return new Set(rows.map((row) => String(row.name)))
 }
 
-async function tableExists(database: SqlDatabase, table: string): Promise<boolean> {
-  const rows = await database.select(
-    "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1",
-    [table],
-  )
-  return rows.length > 0
-}
-
 /** Adds each missing column in order; `added` is told of every column it adds. */
 export async function addMissingColumns(
   database: SqlDatabase,
@@ -28,7 +20,17 @@ export async function addMissingColumns(
   columns: readonly ColumnDefinition[],
   added: (column: string) => void = () => {},
 ): Promise<void> {
-  const existing = await columnNames(database, table)
+  await addColumnsBeside(database, table, await columnNames(database, table), columns, added)
+}
+
+// Adds, in order, each of `columns` that `existing` (the table's columns, kept up to date) lacks.
+async function addColumnsBeside(
+  database: SqlDatabase,
+  table: string,
+  existing: Set<string>,
+  columns: readonly ColumnDefinition[],
+  added: (column: string) => void,
+): Promise<void> {
   for (const [column, definition] of columns) {
     if (existing.has(column)) continue
     await database.execute(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`, [])
@@ -86,11 +88,33 @@ const PROJECT_LINK_COLUMNS: ReadonlyArray<readonly [table: string, columns: Colu
   ],
 ]
 
-/** The project link columns; tables not created yet are left for the next pass. */
+/** The columns of each of `tables` that exists, in one read (a table that is missing is absent). */
+async function columnsOfTables(database: SqlDatabase, tables: readonly string[]): Promise<Map<string, Set<string>>> {
+  const rows = await database.select<{ table_name: string; column_name: string }>(
+    `SELECT m.name AS table_name, c.name AS column_name
+     FROM sqlite_master m, pragma_table_info(m.name) c
+     WHERE m.type = 'table' AND m.name IN (SELECT value FROM json_each(?))`,
+    [JSON.stringify(tables)],
+  )
+  const found = new Map<string, Set<string>>()
+  for (const row of rows) {
+    const table = String(row.table_name)
+    if (!found.has(table)) found.set(table, new Set())
+    found.get(table)!.add(String(row.column_name))
+  }
+  return found
+}
+
+/**
+ * The project link columns; tables not created yet are left for the next pass. On a file that has
+ * them all, the whole pass is one read.
+ */
 export async function addProjectLinkColumns(database: SqlDatabase): Promise<void> {
+  const existing = await columnsOfTables(database, PROJECT_LINK_COLUMNS.map(([table]) => table))
   for (const [table, columns] of PROJECT_LINK_COLUMNS) {
-    if (!(await tableExists(database, table))) continue
-    await addMissingColumns(database, table, columns, (column) =>
+    const names = existing.get(table)
+    if (!names) continue
+    await addColumnsBeside(database, table, names, columns, (column) =>
       console.log('Project link column added:', { table, column }),
     )
   }
