@@ -57,9 +57,20 @@ const zatcaColumns = async (id: string) => {
 }
 
 describe('reporting a sale', () => {
+  it.each(['0', 'true', ''])('with the flag stored as %j reporting is off and the sale is marked not_required', async (flag) => {
+    const id = await fixtureSale()
+    env.sqlite.prepare("UPDATE sales SET zatca_status = 'pending' WHERE id = ?").run(id)
+    env.sqlite
+      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_enabled', ?, '', '') ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+      .run(flag)
+    expect(await submitSaleToZatca(id)).toBe(false)
+    expect((await zatcaColumns(id)).zatca_status).toBe('not_required')
+    expect(env.fake.requests).toEqual([])
+  })
+
   it('with reporting off marks it not_required and sends nothing, even for an unknown id', async () => {
     const id = await fixtureSale()
-    await submitSaleToZatca(id)
+    expect(await submitSaleToZatca(id)).toBe(false)
     await submitSaleToZatca('no-such-sale')
     expect((await zatcaColumns(id)).zatca_status).toBe('not_required')
     expect(env.fake.requests).toEqual([])
@@ -144,7 +155,7 @@ describe('reporting a sale', () => {
     await registerAtFake()
     env.fake.script(ZATCA_PATHS.invoice, reply)
     const id = await fixtureSale()
-    await expect(submitSaleToZatca(id)).resolves.toBeUndefined()
+    await expect(submitSaleToZatca(id)).resolves.toBe(true)
     expect(await zatcaColumns(id)).toMatchObject({ zatca_status: 'pending', zatca_last_error: text, zatca_qr: null })
   })
 
