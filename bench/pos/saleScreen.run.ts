@@ -88,9 +88,29 @@ function scan(code: string, productId: number): Promise<number> {
   )
 }
 
-// The payment dialog is open; the time from the confirm click until the toast.
-function confirmToToast(): Promise<number> {
+interface Confirmed {
+  ms: number
+  /** The shell calls the page made from the click to the toast, each as its command and query. */
+  calls: string[]
+}
+
+// The payment dialog is open; the time from the confirm click until the toast, and the calls the
+// page sent meanwhile (counted by wrapping the shell's invoke for the length of one sale).
+function confirmToToast(): Promise<Confirmed> {
   return page.evaluate(async () => {
+    // The shell's interface is frozen; a counting copy stands in for it while the sale runs.
+    const shell = window.__ZELVORA__!
+    const calls: string[] = []
+    const counting = {
+      ...shell,
+      invoke: (cmd: string, args: Record<string, unknown>, options?: unknown) => {
+        const query = typeof args?.query === 'string' ? args.query : Array.isArray(args?.statements) ? `${args.statements.length} statements` : ''
+        calls.push(`${cmd} ${query.replace(/\s+/g, ' ').slice(0, 70)}`)
+        return shell.invoke(cmd, args, options)
+      },
+    }
+    const standIn = (value: unknown) => Object.defineProperty(window, '__ZELVORA__', { value, enumerable: false, configurable: true })
+    standIn(counting)
     const done = new Promise<number>((resolve) => {
       const observer = new MutationObserver(() => {
         if (document.querySelector('[data-test="sale-toast"]')) {
@@ -102,7 +122,9 @@ function confirmToToast(): Promise<number> {
     })
     const started = performance.now()
     document.querySelector<HTMLButtonElement>('[data-test="payment-confirm"]')!.click()
-    return (await done) - started
+    const ms = (await done) - started
+    standIn(shell)
+    return { ms, calls }
   })
 }
 
@@ -123,8 +145,8 @@ it('sale screen timings on 20,000 products', async () => {
     if (i % 20 === 0) await page.click('[data-test="cart-clear"]')
   }
 
-  async function sales(first: number): Promise<number[]> {
-    const confirms: number[] = []
+  async function sales(first: number): Promise<Confirmed[]> {
+    const confirms: Confirmed[] = []
     for (let s = first; s < first + SALES; s++) {
       for (let l = 1; l <= LINES; l++) await scan(barcodeOf(5000 + s * LINES + l), 6000 + s * LINES + l)
       await page.keyboard.press('F2')
@@ -144,7 +166,10 @@ it('sale screen timings on 20,000 products', async () => {
 
   console.log(stats('sign-in → screen usable', signIns))
   console.log(stats('barcode Enter → line in the cart', scans))
-  console.log(stats(`confirm → toast, ${LINES}-line cash sale printed`, confirms))
-  console.log(stats(`confirm → toast, ${LINES}-line cash sale, printing off`, unprinted))
+  const callsPer = (runs: Confirmed[]) => (runs.reduce((n, r) => n + r.calls.length, 0) / runs.length).toFixed(2)
+  console.log(stats(`confirm → toast, ${LINES}-line cash sale printed`, confirms.map((r) => r.ms)))
+  console.log(`  ${callsPer(confirms)} shell calls per confirm:\n    ${confirms.at(-1)!.calls.join('\n    ')}`)
+  console.log(stats(`confirm → toast, ${LINES}-line cash sale, printing off`, unprinted.map((r) => r.ms)))
+  console.log(`  ${callsPer(unprinted)} shell calls per confirm:\n    ${unprinted.at(-1)!.calls.join('\n    ')}`)
   console.log(`queue received ${jobs} jobs for ${SALES} sales (receipt + drawer each)`)
 })

@@ -49,15 +49,16 @@ async function report(saleId: string, reference: string, sale: LocalSaleRow): Pr
 }
 
 /**
- * Reports one stored sale. With reporting off it only marks the sale `not_required`. Throws
+ * Reports one stored sale and answers whether reporting is on (the row may then hold its QR
+ * text). With reporting off it only marks the sale `not_required`. Throws
  * LOCAL_SALE_MISSING or LOCAL_REFERENCE_MISSING before any change; every later failure leaves
  * the sale `pending` with its text and resolves normally.
  */
-export async function submitSaleToZatca(saleId: string): Promise<void> {
+export async function submitSaleToZatca(saleId: string): Promise<boolean> {
   const settings = await loadZatcaSettings()
   if (!settings.zatca_enabled) {
     await markSaleZatcaNotRequired(saleId)
-    return
+    return false
   }
   const sale = await getLocalSale(saleId)
   if (!sale) throw new Error(LOCAL_SALE_MISSING)
@@ -71,4 +72,5 @@ export async function submitSaleToZatca(saleId: string): Promise<void> {
     () => report(saleId, reference, sale),
     (error) => console.error('ZATCA sale pending:', { sale_id: saleId, reference_no: reference, error }),
   )
+  return true
 }

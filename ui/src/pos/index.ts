@@ -1,6 +1,6 @@
 // The point-of-sale services other subsystems use.
 export * from './saleTypes'
-export { createLocalSale, getLocalSale, checkedProjectId, PROJECT_NOT_FOUND, WAREHOUSE_MISSING } from './sales'
+export { createLocalSale, createLocalSaleRecord, getLocalSale, checkedProjectId, PROJECT_NOT_FOUND, WAREHOUSE_MISSING } from './sales'
 export { ensureSaleProjectColumns } from './saleProjectColumns'
 export {
   INVALID_PRODUCT_DATA,

@@ -1,25 +1,26 @@
-// A confirmed sale from the sale screen: the record, the day's order number, the stored sale, then
-// reporting, the receipt and the drawer. Once createLocalSale has stored the sale, nothing after it
-// may report the sale as failed: a cashier told "unable to save" would confirm again and store it
-// twice. So every later step is best-effort and only logged, and the answer is the stored sale.
-import { getDatabase } from '../data/database'
+// A confirmed sale from the sale screen: the record, the stored sale with the day's order number,
+// then reporting, the receipt and the drawer. Once createLocalSale has stored the sale, nothing
+// after it may report the sale as failed: a cashier told "unable to save" would confirm again and
+// store it twice. So every later step is best-effort and only logged, and the answer is the stored sale.
 import { getBusinessProfile, type BusinessProfile } from '../data/businessSettings'
 import { nowIso, parseJsonRecord, trimOrNull } from '../data/values'
 import { getAuthSession } from '../frame/auth/authSession'
 import { FrameError } from '../frame/messages'
 import { submitSaleToZatca } from '../documents'
 import { printSaleThenOpenDrawer } from '../printing'
-import { nextDailyOrderNumber } from './dailyNumbers'
 import { buildSalePayload, type SaleDraft } from './salePayload'
 import { buildSaleReceipt, type SaleReceiptSource } from './saleReceiptRecord'
-import { createLocalSale, getLocalSale } from './sales'
-import type { LocalSaleRow, SalePayload } from './saleTypes'
+import { createLocalSaleRecord, getLocalSale, type CreatedLocalSale } from './sales'
+import type { SalePayload } from './saleTypes'
 
 /** What the receipt takes from the screen besides the sale itself. */
 export type ReceiptContext = Pick<
   SaleReceiptSource,
   'warehouse' | 'customer' | 'lines' | 'lineName' | 'cashCustomerName' | 'cardResult'
->
+> & {
+  /** The business profile the screen loaded at start; read afresh when it has none. */
+  profile?: BusinessProfile | null
+}
 
 export interface StoredScreenSale {
   saleId: string
@@ -27,6 +28,8 @@ export interface StoredScreenSale {
   /** INV-…, when the row could be read back. */
   reference: string | null
 }
+
+type StoredRow = SaleReceiptSource['stored']
 
 // Each step after the sale is stored: its failure is logged and the sale goes on.
 async function bestEffort<T>(label: string, step: () => Promise<T>): Promise<T | null> {
@@ -38,22 +41,23 @@ async function bestEffort<T>(label: string, step: () => Promise<T>): Promise<T |
   }
 }
 
-async function writeOrderNumber(saleId: string, orderNumber: number): Promise<void> {
-  const db = await getDatabase()
-  await db.execute('UPDATE sales SET order_number = ?, updated_at = ? WHERE id = ?', [orderNumber, nowIso(), saleId])
+// Without reporting the row keeps what the sale wrote (its payload and no QR), so it is not read
+// back; reporting may have added the QR, and a report that failed leaves it unknown: read then.
+async function storedRow(sale: CreatedLocalSale, reportingOn: boolean | null): Promise<StoredRow> {
+  if (reportingOn === false) return { payload: sale.payload, zatca_qr: null }
+  return bestEffort('Stored sale read failed:', () => getLocalSale(sale.id))
 }
 
 async function printReceipt(
-  saleId: string,
+  sale: CreatedLocalSale,
   payload: SalePayload,
-  orderNumber: number,
-  stored: LocalSaleRow | null,
-  context: ReceiptContext,
+  stored: StoredRow,
+  { profile: held, ...context }: ReceiptContext,
 ): Promise<void> {
   let receipt
   try {
-    const profile: BusinessProfile | null = await bestEffort('Business profile read failed:', getBusinessProfile)
-    receipt = buildSaleReceipt({ ...context, saleId, payload, orderNumber, stored, profile, now: nowIso() })
+    const profile = held ?? (await bestEffort('Business profile read failed:', getBusinessProfile))
+    receipt = buildSaleReceipt({ ...context, saleId: sale.id, payload, orderNumber: sale.orderNumber, stored, profile, now: nowIso() })
   } catch (error) {
     console.error('Offline receipt printing failed:', error)
     return
@@ -70,14 +74,15 @@ export async function storeScreenSale(draft: SaleDraft, context: ReceiptContext)
   const session = await getAuthSession()
   if (!session) throw new FrameError('common.loginSessionMissing')
   const payload = buildSalePayload(draft)
-  const orderNumber = await nextDailyOrderNumber()
-  payload.order_number = orderNumber
-  const saleId = await createLocalSale({ tenant_id: session.tenant_id, domain: session.domain, payload })
+  // The day's order number is drawn in the sale's own read and written with its row; the key
+  // is set here so it keeps its place in the stored record.
+  payload.order_number = null
+  const sale = await createLocalSaleRecord({ tenant_id: session.tenant_id, domain: session.domain, payload })
+  payload.order_number = sale.orderNumber
 
-  await bestEffort('Order number write failed:', () => writeOrderNumber(saleId, orderNumber))
-  await bestEffort('Offline ZATCA processing failed:', () => submitSaleToZatca(saleId))
-  const stored = await bestEffort('Stored sale read failed:', () => getLocalSale(saleId))
-  await printReceipt(saleId, payload, orderNumber, stored, context)
+  const reportingOn = await bestEffort('Offline ZATCA processing failed:', () => submitSaleToZatca(sale.id))
+  const stored = await storedRow(sale, reportingOn)
+  await printReceipt(sale, payload, stored, context)
   const reference = trimOrNull(stored ? parseJsonRecord(stored.payload).reference_no : null)
-  return { saleId, orderNumber, reference }
+  return { saleId: sale.id, orderNumber: sale.orderNumber, reference }
 }

@@ -10,8 +10,8 @@ export interface SaleReceiptSource {
   saleId: string
   payload: SalePayload
   orderNumber: number
-  /** The row read back after storing; null when it could not be read. */
-  stored: LocalSaleRow | null
+  /** The row as stored (its payload text and QR); null when it could not be read back. */
+  stored: Pick<LocalSaleRow, 'payload' | 'zatca_qr'> | null
   profile: BusinessProfile | null
   warehouse: JsonRecord | null
   customer: CustomerPayload | null

@@ -190,6 +190,20 @@ async function sendToKitchen(h: SaleHeader, reference: string, read?: KitchenSal
  * is stored, and the drawn reference stays unused.
  */
 export async function createLocalSale(request: CreateSaleRequest): Promise<string> {
+  return (await createLocalSaleRecord(request)).id
+}
+
+/** A sale just stored: its id, the numbers it drew and the payload text its row holds. */
+export interface CreatedLocalSale {
+  id: string
+  reference: string
+  orderNumber: number
+  /** The `payload` column as written. */
+  payload: string
+}
+
+/** createLocalSale, answering what the sale drew, so its caller need not read the row back. */
+export async function createLocalSaleRecord(request: CreateSaleRequest): Promise<CreatedLocalSale> {
   const db = await getDatabase()
   await ensureSaleProjectColumns(db)
   try {
@@ -206,7 +220,7 @@ export async function createLocalSale(request: CreateSaleRequest): Promise<strin
 
 type ReadsOf = (payload: SalePayload, warehouseId: number, needsOrderNumber: boolean) => Promise<SaleReads>
 
-async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Promise<string> {
+async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Promise<CreatedLocalSale> {
   const saleId = newLocalId()
   const at = nowIso()
   const payload: SalePayload = request.payload ?? {}
@@ -248,7 +262,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
     order_number: orderNumber,
     order_type: payload.order_type ?? 'takeaway',
   })
-  return saleId
+  return { id: saleId, reference, orderNumber, payload: JSON.stringify(stored) }
 }
 
 // The refusal is what the caller hears; a failure to spend the number is only logged.

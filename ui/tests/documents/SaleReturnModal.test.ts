@@ -7,6 +7,7 @@ import { appI18n } from '../../src/frame/i18n/appI18n'
 import { setAppSetting } from '../../src/data'
 import { createSaleReturn } from '../../src/documents'
 import { addShift, sell, useDocumentsDatabase } from './documentsFixture'
+import { until } from '../support/until'
 
 const { env, sqlite, t } = useDocumentsDatabase()
 let dialog: VueWrapper
@@ -97,8 +98,7 @@ describe('the return dialog', () => {
     await openDialog()
     expect(dialog.findAll('[data-test="return-sale"]')).toHaveLength(2)
     await find('return-search').setValue('inv-000001')
-    await new Promise((done) => setTimeout(done, 450))
-    await flushPromises()
+    await until(() => dialog.findAll('[data-test="return-sale"]').length === 1)
     expect(dialog.findAll('[data-test="return-sale"]').map((row) => row.text())).toEqual([expect.stringContaining('INV-000001')])
   })
 

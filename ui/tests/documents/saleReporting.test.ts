@@ -59,7 +59,7 @@ const zatcaColumns = async (id: string) => {
 describe('reporting a sale', () => {
   it('with reporting off marks it not_required and sends nothing, even for an unknown id', async () => {
     const id = await fixtureSale()
-    await submitSaleToZatca(id)
+    expect(await submitSaleToZatca(id)).toBe(false)
     await submitSaleToZatca('no-such-sale')
     expect((await zatcaColumns(id)).zatca_status).toBe('not_required')
     expect(env.fake.requests).toEqual([])
@@ -144,7 +144,7 @@ describe('reporting a sale', () => {
     await registerAtFake()
     env.fake.script(ZATCA_PATHS.invoice, reply)
     const id = await fixtureSale()
-    await expect(submitSaleToZatca(id)).resolves.toBeUndefined()
+    await expect(submitSaleToZatca(id)).resolves.toBe(true)
     expect(await zatcaColumns(id)).toMatchObject({ zatca_status: 'pending', zatca_last_error: text, zatca_qr: null })
   })
 

@@ -118,6 +118,8 @@ describe('page shell', () => {
 
   it('shows the connectivity notice above the page until it is closed', async () => {
     const a = await signedInAs('admin', '/users')
+    // The page is compiled on first use, after the shell has loaded the user.
+    await until(() => a.wrapper.find('[data-test="users-page"]').exists())
     showConnectivityNotice('zatca', '')
     await until(() => a.wrapper.find('[data-test="connectivity-notice"]').exists())
     expect(a.wrapper.find('[data-test="connectivity-notice"]').text()).toContain('خدمة ZATCA Phase 2 تحتاج إلى اتصال بالإنترنت.')

@@ -2,30 +2,17 @@
 // database, the way start-up does, for component tests.
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createMemoryHistory, type Router } from 'vue-router'
-import { vi } from 'vitest'
 import App from '../../src/App.vue'
 import { appI18n } from '../../src/frame/i18n/appI18n'
 import { createAppRouter } from '../../src/frame/router/appRouter'
+
+export { until } from '../support/until'
 
 export interface MountedApp {
   wrapper: VueWrapper
   router: Router
   /** Navigates and waits until the page has loaded what it reads. */
   go(path: string): Promise<void>
-}
-
-/**
- * Waits until `check` holds (the fake shell answers asynchronously). A page loaded on first use
- * is compiled then, which can take longer than the default second on a busy machine.
- */
-export async function until(check: () => boolean, timeout = 1000): Promise<void> {
-  await vi.waitFor(
-    async () => {
-      await flushPromises()
-      if (!check()) throw new Error('not yet')
-    },
-    { timeout },
-  )
 }
 
 export async function mountApp(path: string): Promise<MountedApp> {

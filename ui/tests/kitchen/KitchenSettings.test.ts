@@ -4,14 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
 import { addCategory, addProduct, salePayload, saleRequest } from '../pos/catalogue'
-import { until as untilWithin } from '../frame/mountApp'
+import { until } from '../frame/mountApp'
 import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
 import KitchenSettings from '../../src/kitchen/pages/KitchenSettings.vue'
 import { assignCategoryToStation, createKitchenStation, type KitchenStation } from '../../src/kitchen'
 import { createLocalSale } from '../../src/pos'
-
-// Generous: a loaded machine compiles the page slowly on first use.
-const until = (check: () => boolean) => untilWithin(check, 5000)
 
 let env: FreshDatabase
 let view: VueWrapper

@@ -98,7 +98,7 @@ describe('paying', () => {
     press('F8')
     await until(() => true)
     expect(count('sales')).toBe(1)
-    expect(console.error).toHaveBeenCalledWith('Order number write failed:', expect.anything())
+    expect(console.error).toHaveBeenCalledWith('Offline ZATCA processing failed:', expect.anything())
   })
 
   test('a refused sale keeps the dialog and the cart', async () => {

@@ -6,7 +6,7 @@ import { saveAuthSession } from '../../src/frame/auth/authSession'
 import { FrameError } from '../../src/frame/messages'
 import { savePrinterSettings, printerSettingsDefaults, CASH_DRAWER_PULSE } from '../../src/printing'
 import { storeScreenSale, type ReceiptContext } from '../../src/pos/saleCompletion'
-import type { SaleDraft } from '../../src/pos/salePayload'
+import { buildSalePayload, type SaleDraft } from '../../src/pos/salePayload'
 import type { CartLine } from '../../src/pos'
 import { addProduct, stockOf } from './catalogue'
 
@@ -72,6 +72,17 @@ describe('a sale confirmed on the screen', () => {
     expect(jobs).toHaveLength(1)
   })
 
+  test("draws the day's next order number with the sale and keeps the record as the screen built it", async () => {
+    const earlier = await sell()
+    sqlite().prepare('UPDATE sales SET order_number = 6 WHERE id = ?').run(earlier.saleId)
+    const sale = await sell()
+    expect(sale).toMatchObject({ orderNumber: 7, reference: 'INV-000002' })
+    const row = sqlite().prepare('SELECT order_number, payload FROM sales WHERE id = ?').get(sale.saleId) as { order_number: number; payload: string }
+    const stored = JSON.parse(row.payload)
+    expect([row.order_number, stored.order_number]).toEqual([7, 7])
+    expect(Object.keys(stored)).toEqual([...Object.keys(buildSalePayload(draft())), 'order_number', 'local_sale_id', 'reference_no'])
+  })
+
   test('without a session nothing is stored', async () => {
     sqlite().exec('DELETE FROM auth_session')
     await expect(sell()).rejects.toEqual(new FrameError('common.loginSessionMissing'))
@@ -91,7 +102,7 @@ describe('a sale confirmed on the screen', () => {
     const sale = await sell()
     expect(sale).toMatchObject({ orderNumber: 1, reference: 'INV-000001' })
     expect(count('sales')).toBe(1)
-    expect(console.error).toHaveBeenCalledWith('Order number write failed:', expect.anything())
+    expect(console.error).toHaveBeenCalledWith('Offline ZATCA processing failed:', expect.anything())
     expect(console.error).toHaveBeenCalledWith('Cash drawer open failed:', expect.anything())
   })
 })

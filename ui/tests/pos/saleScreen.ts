@@ -2,11 +2,14 @@
 // 1, code TEA-1, barcode 628001) and a service (Repair, id 2), both at 10.00; and the small
 // helpers the screen's tests drive it with.
 import { expect, vi } from 'vitest'
-import { flushPromises, type VueWrapper } from '@vue/test-utils'
+import type { VueWrapper } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
-import { mountApp } from '../frame/mountApp'
+import { mountApp, until } from '../frame/mountApp'
 import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { addProduct } from './catalogue'
+// The screen is compiled when this file loads rather than on the first mount: on a loaded machine
+// that compilation alone can outlast a hook's time.
+import '../../src/pos/pages/PosView.vue'
 
 export interface MountedSaleScreen {
   env: FreshDatabase
@@ -22,17 +25,6 @@ export interface MountedSaleScreen {
   keypad: (key: string) => Promise<void>
   scan: (code: string) => Promise<void>
   unmount: () => void
-}
-
-// The screen loads its page and catalogue through the fake shell: give it time when the suite is busy.
-async function until(check: () => boolean): Promise<void> {
-  await vi.waitFor(
-    async () => {
-      await flushPromises()
-      if (!check()) throw new Error('not yet')
-    },
-    { timeout: 10_000 },
-  )
 }
 
 export async function mountSaleScreen(): Promise<MountedSaleScreen> {

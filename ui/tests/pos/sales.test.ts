@@ -5,7 +5,7 @@ process.env.TZ = 'Asia/Riyadh'
 
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { emptyDatabase, freshDatabase, type FreshDatabase } from '../support/database'
-import { createLocalSale, ensureSaleProjectColumns, getLocalSale, type SalePayload } from '../../src/pos'
+import { createLocalSale, createLocalSaleRecord, ensureSaleProjectColumns, getLocalSale, type SalePayload } from '../../src/pos'
 import { assignCategoryToStation, createKitchenStation } from '../../src/kitchen'
 import { addCategory, addProduct, salePayload, saleRequest, stockOf } from './catalogue'
 
@@ -184,6 +184,18 @@ describe('daily order numbers', () => {
     const numbers = [first, second].map((id) => sqlite().prepare('SELECT order_number, payload FROM sales WHERE id = ?').get(id) as { order_number: number; payload: string })
     expect(numbers.map((n) => n.order_number)).toEqual([5, 5])
     expect(JSON.parse(numbers[0].payload).order_number).toBe(5)
+  })
+
+  test('a number left to draw is stored in the place of its key, and the answer holds the payload text as stored', async () => {
+    await sell(salePayload([{ product: 2 }], { order_number: 6 }))
+    const payload = { ...salePayload([{ product: 2 }]), order_number: null }
+    const sale = await createLocalSaleRecord(saleRequest(payload))
+    const row = (await getLocalSale(sale.id))!
+    expect(sale).toEqual({ id: row.id, reference: 'INV-000002', orderNumber: 7, payload: row.payload })
+    expect(row.order_number).toBe(7)
+    expect(Object.keys(JSON.parse(row.payload))).toEqual([...Object.keys(payload), 'local_sale_id', 'reference_no'])
+    expect(JSON.parse(row.payload).order_number).toBe(7)
+    expect(payload.order_number).toBeNull()
   })
 })
 

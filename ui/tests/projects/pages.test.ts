@@ -4,19 +4,22 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import type { VueWrapper } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
-import { mountApp, until as untilShort, type MountedApp } from '../frame/mountApp'
+import { mountApp, until, type MountedApp } from '../frame/mountApp'
 import { addUser, signIn } from '../frame/frameFixtures'
 import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { createProject, createProjectPayment, type ProjectRecord } from '../../src/projects'
 import { addCustomer } from './fixture'
+// The pages are compiled when this file loads rather than in the first test that opens each: on a
+// loaded machine that compilation alone takes seconds.
+import '../../src/projects/pages/Projects.vue'
+import '../../src/projects/pages/ProjectForm.vue'
+import '../../src/projects/pages/ProjectDetails.vue'
 
 let env: FreshDatabase
 let app: MountedApp | null = null
 const sqlite = () => env.shell.sqlite()
 const page = (): VueWrapper => app!.wrapper
 const byTest = (id: string) => page().find(`[data-test="${id}"]`)
-// The pages load on first use; the first mount waits for their compilation.
-const until = (check: () => boolean) => untilShort(check, 15_000)
 
 beforeEach(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {})

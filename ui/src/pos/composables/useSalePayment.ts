@@ -5,6 +5,7 @@
 import { computed, ref, type ComputedRef } from 'vue'
 import { shownMessage, type ShownMessage } from '../../frame/messages'
 import { zeroPad } from '../../data/values'
+import type { BusinessProfile } from '../../data/businessSettings'
 import { paymentOpeningRefusal, saleRefusal } from '../saleChecks'
 import { storeScreenSale, type ReceiptContext } from '../saleCompletion'
 import type { PaymentMode, SaleDraft } from '../salePayload'
@@ -34,6 +35,8 @@ export interface SalePaymentOptions {
   lineName: (line: CartLine) => string
   currentStock: (line: CartLine) => number
   cashCustomerName: () => string
+  /** The business profile the screen holds for receipts; null when it could not be read. */
+  businessProfile: () => BusinessProfile | null
   /** The screen's error line, for refusals while the dialog is closed. */
   showBanner: (message: ShownMessage) => void
   toast: SaleToast
@@ -156,6 +159,7 @@ export function useSalePayment(options: SalePaymentOptions) {
         lines,
         lineName: options.lineName,
         cashCustomerName: options.cashCustomerName(),
+        profile: options.businessProfile(),
       }
       stored = await storeScreenSale(draft, context)
     } catch (error) {

@@ -5,7 +5,7 @@
 import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { useRouter } from 'vue-router'
-import { getVatSettings } from '../../data/businessSettings'
+import { getBusinessProfile, type BusinessProfile } from '../../data/businessSettings'
 import { clearAuthSession, getAuthSession } from '../../frame/auth/authSession'
 import { shownMessage, type ShownMessage } from '../../frame/messages'
 import type { JsonRecord } from '../../data/values'
@@ -48,6 +48,8 @@ export function useSaleScreen() {
 
   const session = ref<SaleSessionValues | null>(null)
   const vat = ref<VatRule>({ enabled: false, rate: 0, prices_include_tax: true })
+  // Read with the VAT rule; the receipts of the screen's sales print its header.
+  let businessProfile: BusinessProfile | null = null
   const banner = ref<ShownMessage | null>(null)
   const cartPanelOpen = ref(false)
   const toast = useSaleToast()
@@ -99,6 +101,7 @@ export function useSaleScreen() {
     lineName,
     currentStock,
     cashCustomerName: () => t('pos.msg082'),
+    businessProfile: () => businessProfile,
     showBanner,
     toast,
     screenBusy: () => catalogue.loading.value,
@@ -233,11 +236,12 @@ export function useSaleScreen() {
 
   async function loadVat(): Promise<void> {
     try {
-      const settings = await getVatSettings()
+      const profile = await getBusinessProfile()
+      businessProfile = profile
       vat.value = {
-        enabled: Boolean(settings.enabled),
-        rate: Number(settings.rate) || 0,
-        prices_include_tax: Boolean(settings.prices_include_tax),
+        enabled: profile.vat_enabled,
+        rate: Number(profile.default_tax_rate) || 0,
+        prices_include_tax: profile.prices_include_tax,
       }
     } catch (error) {
       console.error('Sale screen VAT settings load failed:', error)

@@ -6,7 +6,7 @@ import { submitSaleToZatca } from '../../../src/documents'
 
 export interface PageServices {
   createLocalSale(request: CreateSaleRequest): Promise<string>
-  submitSaleToZatca(saleId: string): Promise<void>
+  submitSaleToZatca(saleId: string): Promise<boolean>
   getLocalSale: typeof getLocalSale
 }
 
