@@ -1,14 +1,17 @@
 // The ZATCA state of sales: each stored sale is offered once to reporting right after it is
 // created. Reporting never blocks or undoes a sale: one that cannot be reported stays stored,
 // `pending` with the failure text, and its receipt prints without a ZATCA QR code.
+import { getDatabase } from '../data/database'
 import { parseJsonRecord } from '../data/values'
 import { getLocalSale, type LocalSaleRow } from '../pos'
 import { buildSaleInvoice } from './saleInvoice'
 import { submitInvoiceToZatca } from './zatcaClient'
-import { loadZatcaSettings } from './zatcaSettings'
+import { ZATCA_REPORTING_OFF, zatcaSettingsOf, zatcaSettingsStatement } from './zatcaSettings'
+import type { ZatcaSettings } from './zatcaTypes'
 import {
   acceptedOrThrow,
   markZatcaNotRequired,
+  markZatcaNotRequiredWhere,
   markZatcaPending,
   markZatcaReported,
   markZatcaSubmitting,
@@ -48,6 +51,17 @@ async function report(saleId: string, reference: string, sale: LocalSaleRow): Pr
   })
 }
 
+// The settings read and the not_required mark in one call: the mark holds the same condition as
+// the settings' flag, so with reporting on the sale is left as it is for the report.
+async function settingsMarkingSaleWhileOff(saleId: string): Promise<ZatcaSettings> {
+  const db = await getDatabase()
+  const [rows] = await db.batchWithRows([
+    zatcaSettingsStatement(),
+    markZatcaNotRequiredWhere('sales', saleId, ZATCA_REPORTING_OFF),
+  ])
+  return zatcaSettingsOf(rows as Array<{ key: string; value: string | null }>)
+}
+
 /**
  * Reports one stored sale and answers whether reporting is on (the row may then hold its QR
  * text). With reporting off it only marks the sale `not_required`. Throws
@@ -55,11 +69,8 @@ async function report(saleId: string, reference: string, sale: LocalSaleRow): Pr
  * the sale `pending` with its text and resolves normally.
  */
 export async function submitSaleToZatca(saleId: string): Promise<boolean> {
-  const settings = await loadZatcaSettings()
-  if (!settings.zatca_enabled) {
-    await markSaleZatcaNotRequired(saleId)
-    return false
-  }
+  const settings = await settingsMarkingSaleWhileOff(saleId)
+  if (!settings.zatca_enabled) return false
   const sale = await getLocalSale(saleId)
   if (!sale) throw new Error(LOCAL_SALE_MISSING)
   const reference = String(parseJsonRecord(sale.payload).reference_no ?? '').trim()

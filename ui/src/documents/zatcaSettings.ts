@@ -76,12 +76,18 @@ function defaults(): ZatcaSettings {
   }
 }
 
-/** The stored ZATCA settings, each missing key read as its default. Fails with the SQL error. */
-export async function loadZatcaSettings(): Promise<ZatcaSettings> {
-  const db = await getDatabase()
-  const rows = await db.select<{ key: string; value: string | null }>(
-    "SELECT key, value FROM app_settings WHERE key LIKE 'zatca\\_%' ESCAPE '\\'",
-  )
+type SettingRow = { key: string; value: string | null }
+
+/** The read of loadZatcaSettings, for a batch (see zatcaSettingsOf). */
+export function zatcaSettingsStatement(): BatchStatement {
+  return { query: "SELECT key, value FROM app_settings WHERE key LIKE 'zatca\\_%' ESCAPE '\\'", values: [], rows: true }
+}
+
+/** SQL that holds while reporting is off, in the terms of zatcaSettingsOf ('1' turns a flag on). */
+export const ZATCA_REPORTING_OFF = "NOT EXISTS (SELECT 1 FROM app_settings WHERE key = 'zatca_enabled' AND value = '1')"
+
+/** The settings from the rows of zatcaSettingsStatement, each missing key read as its default. */
+export function zatcaSettingsOf(rows: SettingRow[]): ZatcaSettings {
   const stored = new Map(rows.map((row) => [row.key, row.value]))
   const settings = defaults()
   for (const field of Object.keys(ZATCA_SETTING_KEYS) as SettingsField[]) {
@@ -91,6 +97,13 @@ export async function loadZatcaSettings(): Promise<ZatcaSettings> {
     else (settings[field] as string) = String(value)
   }
   return settings
+}
+
+/** The stored ZATCA settings, each missing key read as its default. Fails with the SQL error. */
+export async function loadZatcaSettings(): Promise<ZatcaSettings> {
+  const db = await getDatabase()
+  const { query, values } = zatcaSettingsStatement()
+  return zatcaSettingsOf(await db.select<SettingRow>(query, values))
 }
 
 /** The time-out of one call in milliseconds: the setting when it is a positive number. */

@@ -4,7 +4,7 @@ import { getDatabase } from '../data/database'
 import { nowIso, toJsonText } from '../data/values'
 import { describeFailure } from '../frame/messages'
 import { isZatcaAccepted } from './zatcaClient'
-import type { SqlValue } from '../data/sqlTypes'
+import type { BatchStatement, SqlValue } from '../data/sqlTypes'
 import type { ZatcaInvoiceResult } from './zatcaTypes'
 
 export type ZatcaStatus = 'not_required' | 'pending' | 'submitting' | 'reported'
@@ -30,8 +30,15 @@ async function updateDocument(
   await db.execute(`UPDATE ${table} SET ${assignments} WHERE id = ?`, [...values, id])
 }
 
+const NOT_REQUIRED = "zatca_status = 'not_required', updated_at = ?"
+
 export async function markZatcaNotRequired(table: ZatcaDocumentTable, id: string): Promise<void> {
-  await updateDocument(table, id, "zatca_status = 'not_required', updated_at = ?", [nowIso()])
+  await updateDocument(table, id, NOT_REQUIRED, [nowIso()])
+}
+
+/** The not_required mark as a batch statement that applies only where `condition` holds. */
+export function markZatcaNotRequiredWhere(table: ZatcaDocumentTable, id: string, condition: string): BatchStatement {
+  return { query: `UPDATE ${table} SET ${NOT_REQUIRED} WHERE id = ? AND ${condition}`, values: [nowIso(), id] }
 }
 
 export async function markZatcaSubmitting(table: ZatcaDocumentTable, id: string): Promise<void> {

@@ -57,6 +57,17 @@ const zatcaColumns = async (id: string) => {
 }
 
 describe('reporting a sale', () => {
+  it.each(['0', 'true', ''])('with the flag stored as %j reporting is off and the sale is marked not_required', async (flag) => {
+    const id = await fixtureSale()
+    env.sqlite.prepare("UPDATE sales SET zatca_status = 'pending' WHERE id = ?").run(id)
+    env.sqlite
+      .prepare("INSERT INTO app_settings (key, value, created_at, updated_at) VALUES ('zatca_enabled', ?, '', '') ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+      .run(flag)
+    expect(await submitSaleToZatca(id)).toBe(false)
+    expect((await zatcaColumns(id)).zatca_status).toBe('not_required')
+    expect(env.fake.requests).toEqual([])
+  })
+
   it('with reporting off marks it not_required and sends nothing, even for an unknown id', async () => {
     const id = await fixtureSale()
     expect(await submitSaleToZatca(id)).toBe(false)
