@@ -5,6 +5,9 @@ import { createMemoryHistory, type Router } from 'vue-router'
 import App from '../../src/App.vue'
 import { appI18n } from '../../src/frame/i18n/appI18n'
 import { createAppRouter } from '../../src/frame/router/appRouter'
+// The shell loads on first navigation in the program; compiled when a test file loads instead, it
+// does not spend a loaded machine's seconds inside the first test's hook.
+import '../../src/frame/shell/AppShell.vue'
 
 export interface MountedApp {
   wrapper: VueWrapper
