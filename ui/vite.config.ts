@@ -6,6 +6,14 @@ import vue from '@vitejs/plugin-vue'
 export default defineConfig({
   plugins: [vue(), bundledNotices()],
   base: '/',
+  // Our catalogues are plain texts with their own compiler (i18n/appI18n.ts) and use the
+  // composition API only: vue-i18n's message compiler, legacy API and components stay out.
+  define: {
+    __VUE_I18N_FULL_INSTALL__: false,
+    __VUE_I18N_LEGACY_API__: false,
+    __INTLIFY_DROP_MESSAGE_COMPILER__: true,
+    __INTLIFY_PROD_DEVTOOLS__: false,
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

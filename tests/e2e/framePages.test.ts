@@ -115,8 +115,11 @@ describe('frame pages', () => {
     await go('#/users', '[data-test="users-table"]')
     expect(await page.getAttribute('[data-test="sidebar-open"]', 'title')).toBeNull()
     await page.click('[data-test="sidebar-open"]')
-    await page.waitForSelector('.sb-mobile-open')
-    await page.waitForTimeout(300)
+    // The menu slides in: look at it once it has stopped moving.
+    await page.waitForFunction(() => {
+      const menu = document.querySelector('.sb-mobile-open')
+      return menu !== null && menu.getAnimations().length === 0 && getComputedStyle(menu).transform === 'none'
+    })
     await screenshot(page, 'menu-narrow-ar')
     const nav = '.sb-mobile-open .sb-nav'
     expect(await page.$eval(nav, (el) => el.scrollHeight > el.clientHeight)).toBe(true)

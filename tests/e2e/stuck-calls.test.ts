@@ -3,7 +3,8 @@
 // cancel reaches the exchanges it cancels; and a statement whose caller leaves is stopped.
 import { createServer, type Server, type ServerResponse } from 'node:http'
 import { connect, type AddressInfo, type Socket } from 'node:net'
-import { afterAll, beforeAll, expect, test } from 'vitest'
+import { readFileSync } from 'node:fs'
+import { afterAll, beforeAll, expect, test, vi } from 'vitest'
 import { startApp, type App } from './support/app'
 import { DATABASE_URL } from '../../ui/src/data/database'
 
@@ -41,6 +42,14 @@ function rawCall(cmd: string, args: unknown): { socket: Socket; answer: Promise<
   const answer = new Promise<string>((resolve) => socket.on('close', () => resolve(text.slice(text.indexOf('\r\n\r\n') + 4))))
   return { socket, answer }
 }
+
+// The processor time the program has used, in clock ticks (utime and stime of /proc/PID/stat).
+function cpuTicksOf(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
+  return Number(fields[11]) + Number(fields[12])
+}
+// Far more than reading one small call costs: only a statement at work uses that much.
+const RUNNING_TICKS = 20
 
 // The answer of a call, or 'no answer' when none comes in `ms` (the bridge is frozen).
 async function within<T>(call: Promise<T>, ms = 5000): Promise<T | 'no answer'> {
@@ -86,8 +95,10 @@ test('hundreds of endless statements and silent exchanges leave the other calls 
 
 test('a statement stopped because its caller left says why, to a caller still reading', async () => {
   // Ending our side of the connection is leaving; the answer can still be read.
+  const before = cpuTicksOf(app.pid)
   const { socket, answer } = rawCall('plugin:sql|select', { db: DATABASE_URL, query: ENDLESS, values: [] })
-  await new Promise((done) => setTimeout(done, 300))
+  // Leave once it runs: a call whose caller left before a worker took it is refused unrun instead.
+  await vi.waitFor(() => expect(cpuTicksOf(app.pid) - before).toBeGreaterThanOrEqual(RUNNING_TICKS), { timeout: 30_000, interval: 20 })
   socket.end()
   expect(JSON.parse(await answer)).toEqual({ ok: false, error: 'the statement was stopped: its caller is gone' })
 })

@@ -1,11 +1,11 @@
 // The page's start: wait for the real page, create the schema, then build and mount the
 // application once the router's first navigation (guard included) has settled. The application's
-// code (the router and every page it imports) loads while the schema step runs: that step waits on
-// the database, and the page's code needs nothing of it until mounting.
+// code (the router and the first page) and the starting language's catalogue load while the schema
+// step runs: that step waits on the database, and they need nothing of it until mounting.
 import { createApp, type Component } from 'vue'
 import type { Router } from 'vue-router'
 import { initializeDatabase } from '../data/initializeDatabase'
-import { appI18n } from './i18n/appI18n'
+import { appI18n, loadOtherCatalogue, startingCatalogue } from './i18n/appI18n'
 
 interface AppParts {
   App: Component
@@ -13,8 +13,13 @@ interface AppParts {
 }
 
 async function loadAppParts(): Promise<AppParts> {
-  const [app, routing] = await Promise.all([import('../App.vue'), import('./router/appRouter')])
+  const [app, routing] = await Promise.all([import('../App.vue'), import('./router/appRouter'), startingCatalogue])
   return { App: app.default, router: routing.appRouter }
+}
+
+// After the first frame has been drawn, so that it does not wait on it.
+function afterFirstPaint(work: () => void): void {
+  requestAnimationFrame(() => setTimeout(work, 0))
 }
 
 const READY_POLL_MS = 100
@@ -58,4 +63,7 @@ export async function bootstrapApp(): Promise<void> {
   await router.isReady()
   app.mount('#app')
   console.log('ZELVORA POS mounted')
+  afterFirstPaint(() => {
+    loadOtherCatalogue().catch((error: unknown) => console.error('Catalogue load failed:', error))
+  })
 }

@@ -4,7 +4,7 @@ import ZatcaSettingsSection from '../../src/documents/components/ZatcaSettingsSe
 import { presetEnvironment } from '../../src/documents/components/zatcaSectionForm'
 import { ZATCA_PATHS, loadZatcaSettings } from '../../src/documents'
 import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
-import { until } from '../frame/mountApp'
+import { until } from '../support/until'
 import { IDENTITY, registerAtFake, zatcaEnv, type ZatcaEnv } from './zatcaFixture'
 
 let env: ZatcaEnv

@@ -5,7 +5,8 @@ import { getAuthSession } from '../../src/frame/auth/authSession'
 import { hideConnectivityNotice, showConnectivityNotice } from '../../src/frame/connectivity'
 import { addUser, signIn } from './frameFixtures'
 import { PAGES } from '../../src/frame/shell/pageRegistry'
-import { mountApp, until, type MountedApp } from './mountApp'
+import { mountApp, type MountedApp } from './mountApp'
+import { until } from '../support/until'
 
 let env: FreshDatabase
 let app: MountedApp | null = null

@@ -4,7 +4,9 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { arMessages, enMessages, type Messages } from '../../src/frame/i18n/catalogues'
+import type { Messages } from '../../src/frame/i18n/catalogues'
+import { arMessages } from '../../src/frame/i18n/arMessages'
+import { enMessages } from '../../src/frame/i18n/enMessages'
 
 const SOURCE = join(__dirname, '../../src')
 

@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { arMessages, enMessages, type Messages } from '../../src/frame/i18n/catalogues'
+import type { Messages } from '../../src/frame/i18n/catalogues'
+import { arMessages } from '../../src/frame/i18n/arMessages'
+import { enMessages } from '../../src/frame/i18n/enMessages'
 
 function flatten(messages: Messages, prefix = ''): Map<string, string> {
   const out = new Map<string, string>()
@@ -74,13 +76,39 @@ describe('language switch', () => {
     expect(document.documentElement.getAttribute('dir')).toBe(dir)
   })
 
-  it('switches texts, attributes and storage at once', async () => {
+  it('starts with only its own language loaded and switches once the other arrives, all at once', async () => {
     const i18n = await freshModule(null)
+    await i18n.startingCatalogue
     expect(i18n.translate('sidebar.logout')).toBe('تسجيل الخروج')
-    i18n.setAppLocale('en')
+    const switching = i18n.setAppLocale('en')
+    // Until the English catalogue is in, the page stays wholly Arabic.
+    expect(i18n.currentLocale()).toBe('ar')
+    expect(document.documentElement.getAttribute('dir')).toBe('rtl')
+    await switching
     expect(i18n.translate('sidebar.logout')).toBe('Sign Out')
     expect(document.documentElement.getAttribute('dir')).toBe('ltr')
     expect(localStorage.getItem('zelvora_locale')).toBe('en')
+    // Loaded now: the way back is immediate.
+    void i18n.setAppLocale('ar')
+    expect(i18n.translate('sidebar.logout')).toBe('تسجيل الخروج')
+    expect(document.documentElement.getAttribute('dir')).toBe('rtl')
+  })
+
+  it('keeps the last language asked for when an earlier switch loads later', async () => {
+    const i18n = await freshModule(null)
+    await i18n.startingCatalogue
+    const toEnglish = i18n.setAppLocale('en')
+    await i18n.setAppLocale('ar')
+    await toEnglish
+    expect(i18n.currentLocale()).toBe('ar')
+    expect(i18n.translate('sidebar.logout')).toBe('تسجيل الخروج')
+    expect(localStorage.getItem('zelvora_locale')).toBe('ar')
+  })
+
+  it('loads a saved English start in English', async () => {
+    const i18n = await freshModule('en')
+    await i18n.startingCatalogue
+    expect(i18n.translate('sidebar.logout')).toBe('Sign Out')
   })
 
   it('fills named placeholders and leaves other characters alone', async () => {

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { freshDatabase, type FreshDatabase } from '../support/database'
 import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { addUser } from './frameFixtures'
-import { mountApp, until, type MountedApp } from './mountApp'
+import { mountApp, type MountedApp } from './mountApp'
+import { until } from '../support/until'
 
 let env: FreshDatabase
 let app: MountedApp

@@ -6,8 +6,6 @@ import App from '../../src/App.vue'
 import { appI18n } from '../../src/frame/i18n/appI18n'
 import { createAppRouter } from '../../src/frame/router/appRouter'
 
-export { until } from '../support/until'
-
 export interface MountedApp {
   wrapper: VueWrapper
   router: Router

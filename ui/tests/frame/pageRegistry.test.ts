@@ -3,9 +3,11 @@ import { createMemoryHistory } from 'vue-router'
 import { PAGES, pageKeyOf, routeIsAdminOnly } from '../../src/frame/shell/pageRegistry'
 import { shellViewFor } from '../../src/frame/shell/shellPages'
 import { NAV_ENTRIES } from '../../src/frame/shell/navigation'
-import { appRoutes } from '../../src/frame/router/routes'
+import { appRoutes, loadAppShell } from '../../src/frame/router/routes'
 import { createAppRouter } from '../../src/frame/router/appRouter'
-import { arMessages, enMessages, type Messages } from '../../src/frame/i18n/catalogues'
+import type { Messages } from '../../src/frame/i18n/catalogues'
+import { arMessages } from '../../src/frame/i18n/arMessages'
+import { enMessages } from '../../src/frame/i18n/enMessages'
 import AppShell from '../../src/frame/shell/AppShell.vue'
 import ComingSoonPage from '../../src/frame/pages/ComingSoonPage.vue'
 
@@ -61,8 +63,9 @@ describe('page registry', () => {
     expect(Boolean(resolved.meta.adminOnly)).toBe(admin)
   })
 
-  it('derives exactly its routes, all on the page shell with their page key', () => {
-    const shellRoutes = appRoutes.filter((r) => 'component' in r && r.component === AppShell)
+  it('derives exactly its routes, all on the page shell with their page key', async () => {
+    expect((await loadAppShell()).default).toBe(AppShell)
+    const shellRoutes = appRoutes.filter((r) => 'component' in r && r.component === loadAppShell)
     const expected = PAGES.flatMap((p) =>
       p.routes.map((r) => ({ path: r.path, name: r.name, key: p.key, admin: routeIsAdminOnly(p) })),
     )

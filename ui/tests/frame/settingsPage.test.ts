@@ -3,7 +3,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
 import SettingsPage from '../../src/data/pages/SettingsPage.vue'
 import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
-import { until } from './mountApp'
+import { until } from '../support/until'
 
 let env: FreshDatabase
 let page: VueWrapper

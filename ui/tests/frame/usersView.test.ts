@@ -4,7 +4,7 @@ import { freshDatabase, type FreshDatabase } from '../support/database'
 import UsersView from '../../src/frame/pages/UsersView.vue'
 import { appI18n, setAppLocale } from '../../src/frame/i18n/appI18n'
 import { addShift, addUser, signIn } from './frameFixtures'
-import { until } from './mountApp'
+import { until } from '../support/until'
 
 let env: FreshDatabase
 let view: VueWrapper

@@ -4,7 +4,8 @@
 import { expect, vi } from 'vitest'
 import type { VueWrapper } from '@vue/test-utils'
 import { freshDatabase, type FreshDatabase } from '../support/database'
-import { mountApp, until } from '../frame/mountApp'
+import { mountApp } from '../frame/mountApp'
+import { until } from '../support/until'
 import { setAppLocale } from '../../src/frame/i18n/appI18n'
 import { addProduct } from './catalogue'
 // The screen is compiled when this file loads rather than on the first mount: on a loaded machine

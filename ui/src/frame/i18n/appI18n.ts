@@ -1,8 +1,9 @@
-// The one language switch of the page: both catalogues, the current language, and the
+// The one language switch of the page: the catalogues, the current language, and the
 // document's lang/dir. Loading this module already applies the saved language, so the page
-// turns right-to-left or left-to-right before anything is mounted.
+// turns right-to-left or left-to-right before anything is mounted, and starts loading that
+// language's catalogue; the other one loads once the page has painted, or on the first switch.
 import { createI18n, type MessageCompiler, type MessageContext } from 'vue-i18n'
-import { arMessages, enMessages } from './catalogues'
+import type { Messages } from './catalogues'
 
 export type AppLocale = 'ar' | 'en'
 
@@ -29,12 +30,15 @@ function readSavedLocale(): AppLocale {
   }
 }
 
+// The language asked for last: a switch whose catalogue arrives after a later one does not win.
+let wanted: AppLocale = readSavedLocale()
+
 export const appI18n = createI18n({
   legacy: false,
   globalInjection: true,
-  locale: readSavedLocale(),
+  locale: wanted,
   fallbackLocale: 'ar',
-  messages: { ar: arMessages, en: enMessages },
+  messages: { ar: {}, en: {} },
   messageCompiler: plainTextCompiler,
   missingWarn: false,
   fallbackWarn: false,
@@ -48,8 +52,38 @@ export function textDirection(locale: AppLocale = currentLocale()): 'rtl' | 'ltr
   return locale === 'ar' ? 'rtl' : 'ltr'
 }
 
-/** Switches the whole page to `locale` and remembers it for the next start. */
-export function setAppLocale(locale: AppLocale): void {
+const loaded = new Set<AppLocale>()
+const loading = new Map<AppLocale, Promise<void>>()
+
+function importMessages(locale: AppLocale): Promise<Messages> {
+  return locale === 'en'
+    ? import('./enMessages').then((m) => m.enMessages)
+    : import('./arMessages').then((m) => m.arMessages)
+}
+
+/** Loads a language's catalogue once; a failed load is tried again at the next call. */
+export function loadCatalogue(locale: AppLocale): Promise<void> {
+  if (loaded.has(locale)) return Promise.resolve()
+  let pending = loading.get(locale)
+  if (!pending) {
+    pending = importMessages(locale).then(
+      (messages) => {
+        // Merged, so texts added before it arrived stay.
+        appI18n.global.mergeLocaleMessage(locale, messages)
+        loaded.add(locale)
+        loading.delete(locale)
+      },
+      (error: unknown) => {
+        loading.delete(locale)
+        throw error
+      },
+    )
+    loading.set(locale, pending)
+  }
+  return pending
+}
+
+function applyLocale(locale: AppLocale): void {
   appI18n.global.locale.value = locale
   try {
     globalThis.localStorage?.setItem(LOCALE_STORAGE_KEY, locale)
@@ -63,9 +97,33 @@ export function setAppLocale(locale: AppLocale): void {
   }
 }
 
+/**
+ * Switches the whole page to `locale` and remembers it for the next start. With its catalogue
+ * loaded (always, once the page has painted) it switches at once; otherwise texts, direction and
+ * storage switch together when the catalogue arrives, unless another switch came meanwhile.
+ */
+export function setAppLocale(locale: AppLocale): Promise<void> {
+  wanted = locale
+  if (loaded.has(locale)) {
+    applyLocale(locale)
+    return Promise.resolve()
+  }
+  return loadCatalogue(locale).then(() => {
+    if (wanted === locale) applyLocale(locale)
+  })
+}
+
+/** Loads the language not shown, so that a later switch is instant. */
+export function loadOtherCatalogue(): Promise<void> {
+  return loadCatalogue(currentLocale() === 'ar' ? 'en' : 'ar')
+}
+
 /** Translates outside components (services, tests): same rules as `t` in a template. */
 export function translate(key: string, values?: Record<string, unknown>): string {
   return values ? appI18n.global.t(key, values) : appI18n.global.t(key)
 }
 
-setAppLocale(currentLocale())
+applyLocale(wanted)
+/** The starting language's catalogue: the application is created once it is in. */
+export const startingCatalogue: Promise<void> = loadCatalogue(wanted)
+startingCatalogue.catch(() => {}) // awaited by the start, which reports its failure

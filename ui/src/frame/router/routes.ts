@@ -2,13 +2,15 @@
 // page shell, which picks the page from the route name; using the one component keeps the shell
 // (and its loaded user) alive while the user moves between them. The router ranks paths itself
 // ("/projects/create" before "/projects/:id"), so the order here does not decide a match.
+// Only sign-in comes with the router: it is what a start shows; set-up and the shell load when
+// first opened (one module, so every shell route still shows the same component).
 import { defineComponent } from 'vue'
 import type { RouteRecordRaw } from 'vue-router'
-import AppShell from '../shell/AppShell.vue'
 import LoginView from '../pages/LoginView.vue'
-import FirstSetupView from '../pages/FirstSetupView.vue'
 import { PAGES, routeIsAdminOnly } from '../shell/pageRegistry'
 
+export const loadAppShell = () => import('../shell/AppShell.vue')
+const FirstSetupView = () => import('../pages/FirstSetupView.vue')
 declare module 'vue-router' {
   interface RouteMeta {
     guest?: boolean
@@ -24,7 +26,7 @@ function shellRoute(path: string, name: string, pageKey: string, adminOnly: bool
   return {
     path,
     name,
-    component: AppShell,
+    component: loadAppShell,
     props: { initialPage: pageKey },
     meta: adminOnly ? { requiresAuth: true, adminOnly: true } : { requiresAuth: true },
   }

@@ -1,0 +1,3 @@
+import { assemble, type Messages } from './catalogues'
+
+export const enMessages: Messages = assemble(import.meta.glob<{ default: Messages }>('./en/*.ts', { eager: true }))
