@@ -14,6 +14,22 @@ export async function getAppSetting(key: string): Promise<string | null> {
   return value === undefined || value === null ? null : String(value)
 }
 
+/** The stored values of `keys` in one read, each as getAppSetting answers it. */
+export async function getAppSettings<K extends string>(keys: readonly K[]): Promise<Record<K, string | null>> {
+  const db = await getDatabase()
+  const rows = await db.select<{ key: string; value: string | null }>(
+    `SELECT key, value FROM app_settings WHERE key IN (${keys.map(() => '?').join(', ')})`,
+    [...keys],
+  )
+  const stored = new Map(rows.map((row) => [row.key, row.value]))
+  const values = {} as Record<K, string | null>
+  for (const key of keys) {
+    const value = stored.get(key)
+    values[key] = value === undefined || value === null ? null : String(value)
+  }
+  return values
+}
+
 /** The one statement that stores `value` under `key`; a rewrite keeps the first write's created_at. */
 export function appSettingStatement(key: string, value: string | null, at: string = nowIso()): BatchStatement {
   return sqlStatement(

@@ -3,7 +3,7 @@ export { appEnvironment, getDatabase, DATABASE_FILE, DATABASE_URL } from './data
 export * from './values'
 export { writeAllOrNothing, sqlStatement } from './allOrNothing'
 export { initializeDatabase } from './initializeDatabase'
-export { appSettingStatement, getAppSetting, setAppSetting } from './appSettings'
+export { appSettingStatement, getAppSetting, getAppSettings, setAppSetting } from './appSettings'
 export {
   documentSequenceDefaults,
   ensureDocumentSequence,

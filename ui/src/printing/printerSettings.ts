@@ -1,7 +1,7 @@
 // The printer settings of this installation, kept as app_settings rows and read afresh at every
 // print (nothing caches them), plus the two questions the print flows ask the shell.
 import { invokeCommand, platformName } from '../bridge'
-import { getAppSetting, setAppSetting } from '../data'
+import { getAppSettings, setAppSetting } from '../data'
 
 export type PaperWidth = '58mm' | '80mm'
 
@@ -39,21 +39,16 @@ function storedCopies(stored: string | null): number {
   return Number.isNaN(n) ? 1 : Math.max(1, n)
 }
 
-/** Reads the five keys; a missing or odd value reads as its default. Fails with the SQL error. */
+/** Reads the five keys in one call; a missing or odd value reads as its default. Fails with the SQL error. */
 export async function loadPrinterSettings(): Promise<PrinterSettings> {
-  const [name, width, auto, drawer, copies] = await Promise.all([
-    getAppSetting(KEYS.printer_name),
-    getAppSetting(KEYS.paper_width),
-    getAppSetting(KEYS.auto_print),
-    getAppSetting(KEYS.open_cash_drawer),
-    getAppSetting(KEYS.copies),
-  ])
+  const stored = await getAppSettings(Object.values(KEYS))
+  const name = stored[KEYS.printer_name]
   return {
     printer_name: name ? name : printerSettingsDefaults.printer_name,
-    paper_width: width === '58mm' ? '58mm' : '80mm',
-    auto_print: flag(auto, printerSettingsDefaults.auto_print),
-    open_cash_drawer: flag(drawer, printerSettingsDefaults.open_cash_drawer),
-    copies: storedCopies(copies),
+    paper_width: stored[KEYS.paper_width] === '58mm' ? '58mm' : '80mm',
+    auto_print: flag(stored[KEYS.auto_print], printerSettingsDefaults.auto_print),
+    open_cash_drawer: flag(stored[KEYS.open_cash_drawer], printerSettingsDefaults.open_cash_drawer),
+    copies: storedCopies(stored[KEYS.copies]),
   }
 }
 

@@ -23,6 +23,7 @@ describe('printer settings', () => {
     ['printer_paper_width', '58', { paper_width: '80mm' }],
     ['printer_auto_print', '0', { auto_print: false }],
     ['printer_auto_print', 'true', { auto_print: false }],
+    ['printer_auto_print', null, { auto_print: true }],
     ['printer_open_cash_drawer', '1', { open_cash_drawer: true }],
     ['printer_copies', '0', { copies: 1 }],
     ['printer_copies', '9', { copies: 9 }],
