@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, it } from 'vitest'
 import { startApp, type App } from '../../tests/e2e/support/app'
+import { addSignedInUser, createSchema } from '../support/seededFolder'
 
 const SALES = 200_000
 const RETURNS = 20_000
@@ -17,13 +18,6 @@ const GOAL_MS = 1_000
 
 const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-bench-sales-'))
 let app: App
-
-// The program lays out its own schema on the first start; the rows go in while it is stopped.
-async function createSchema(): Promise<void> {
-  const first = await startApp({ dataDir })
-  await first.page.waitForSelector('[data-test="setup-submit"]')
-  await first.stop()
-}
 
 function seed(): void {
   const db = new Database(join(dataDir, 'zelvora_pos_offline_v2.db'))
@@ -64,20 +58,13 @@ function seed(): void {
     for (let n = 1; n <= DEBIT_NOTES; n++) {
       debit.run(`dbn-${n}`, `DBN-${String(n).padStart(6, '0')}`, `sale-${n * 40}`, at(n * 40 + 2), at(n * 40 + 2))
     }
-    db.prepare(
-      `INSERT INTO local_users (name, username, pin_hash, role, is_active, created_at, updated_at)
-       VALUES ('Bench', 'bench', 'unused', 'admin', 1, 'now', 'now')`,
-    ).run()
-    db.prepare(
-      `INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)
-       VALUES ('bench-session', 1, 'Bench', 'offline', 'offline.invalid', 'now', 'now')`,
-    ).run()
+    addSignedInUser(db)
   })()
   db.close()
 }
 
 beforeAll(async () => {
-  await createSchema()
+  await createSchema(dataDir)
   const seeded = Date.now()
   seed()
   console.log(`seeded ${SALES} sales, ${RETURNS} returns and credit notes, ${DEBIT_NOTES} debit notes in ${Date.now() - seeded} ms`)

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, it } from 'vitest'
 import { startApp, type App } from '../../tests/e2e/support/app'
+import { addSignedInUser, createSchema } from '../support/seededFolder'
 
 const SALES = 200_000
 const LINES_PER_SALE = 5
@@ -19,13 +20,6 @@ const PRESETS = ['today', 'yesterday', 'week', 'month'] as const
 
 const dataDir = mkdtempSync(join(tmpdir(), 'zelvora-bench-reports-'))
 let app: App
-
-// The program lays out its own schema on the first start; the rows go in while it is stopped.
-async function createSchema(): Promise<void> {
-  const first = await startApp({ dataDir })
-  await first.page.waitForSelector('[data-test="setup-submit"]')
-  await first.stop()
-}
 
 function seed(): void {
   const db = new Database(join(dataDir, 'zelvora_pos_offline_v2.db'))
@@ -78,20 +72,13 @@ function seed(): void {
       if (i % 200 === 0) purchase.run(`pur-${i}`, `PUR-${i}`, i % 400 === 0 ? when.slice(0, 10) : null, when, when)
       if (i % 500 === 0) expense.run(`exp-${i}`, `EXP-${i}`, when.slice(0, 10), when, when)
     }
-    db.prepare(
-      `INSERT INTO local_users (name, username, pin_hash, role, is_active, created_at, updated_at)
-       VALUES ('Bench', 'bench', 'unused', 'admin', 1, 'now', 'now')`,
-    ).run()
-    db.prepare(
-      `INSERT INTO auth_session (token, user_id, user_name, tenant_id, domain, created_at, updated_at)
-       VALUES ('bench-session', 1, 'Bench', 'offline', 'offline.invalid', 'now', 'now')`,
-    ).run()
+    addSignedInUser(db)
   })()
   db.close()
 }
 
 beforeAll(async () => {
-  await createSchema()
+  await createSchema(dataDir)
   const seeded = Date.now()
   seed()
   console.log(`seeded ${SALES} sales with ${SALES * LINES_PER_SALE} lines over ${DAYS} days in ${Date.now() - seeded} ms`)
