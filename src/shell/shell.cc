@@ -271,6 +271,10 @@ std::string page_json_text(const Json& value, std::string_view before, std::stri
   return out;
 }
 
+void Shell::start_early() {
+  for (const auto& plugin : plugins_) plugin->start_early();
+}
+
 std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {
   Json boot{{"transport", transport == PageTransport::window ? "window" : "loopback"},
             {"platform", os_platform_name()},

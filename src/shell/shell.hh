@@ -106,6 +106,9 @@ class Shell {
   // gone before a worker takes it is not run: it fails with "the caller is gone".
   void submit(Caller caller, std::string name, Json args, std::function<void(Result<Json>)> done);
 
+  // Starts every plugin's early work (Plugin::start_early), before the page exists.
+  void start_early();
+
   // The script that installs window.__ZELVORA__ for `transport` (with the OS plugin's platform
   // name), followed by every plugin's init script in registration order.
   std::string page_script(PageTransport transport, PageDiagnostics diagnostics = {}) const;
