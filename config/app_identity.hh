@@ -25,5 +25,8 @@ struct WindowConfig {
 inline constexpr Identity kIdentity{};
 inline constexpr WindowConfig kMainWindow{};
 inline constexpr int kWindowIconSize = 32;  // square, RGBA
+// The database the page opens at every start (DATABASE_URL of ui/src/data/database.ts); the
+// window opens it ahead of the page.
+inline constexpr std::string_view kPageDatabase = "sqlite:zelvora_pos_offline_v2.db";
 
 }  // namespace zelvora::config

@@ -2,8 +2,9 @@
 //   bare_window echo N   the page posts N messages of a page call's size to a script message
 //                        handler with reply, answered at once with a text of the answer's size;
 //                        it logs "FLOOR echo {json}" timed as bench/bridge times the program.
-//   bare_window page     a small right-to-left page; logs "FLOOR painted MS" once its first frame
-//                        ran (MS: since its navigation began).
+//   bare_window page [W H]  a small right-to-left page in a W x H window (1366 x 768); logs
+//                        "FLOOR painted MS" once its first frame ran (MS: since its navigation
+//                        began).
 // Console lines go to standard output, as the program's do.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode != "echo" && mode != "page") {
-    std::fprintf(stderr, "usage: bare_window echo N | bare_window page\n");
+    std::fprintf(stderr, "usage: bare_window echo N | bare_window page [WIDTH HEIGHT]\n");
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1366, 768);
+  const bool sized = mode == "page" && argc > 3;
+  gtk_window_set_default_size(GTK_WINDOW(window), sized ? std::atoi(argv[2]) : 1366,
+                              sized ? std::atoi(argv[3]) : 768);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
                                             "settings", settings, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -1,6 +1,6 @@
 // The floor of the loopback figure: a bare keep-alive HTTP server on 127.0.0.1 that answers every
-// POST with the program's answer to "SELECT 1", one connection at a time. Prints
-// "FLOOR serving on PORT" and serves until it is ended.
+// POST with the program's answer to "SELECT 1", byte for byte (its head included), one connection
+// at a time. Prints "FLOOR serving on PORT" and serves until it is ended.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,7 +15,10 @@ namespace {
 
 const std::string kBody = R"({"ok":true,"value":[{"1":1}]})";
 const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                            std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
+                            std::to_string(kBody.size()) +
+                            "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n"
+                            "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n\r\n" +
+                            kBody;
 
 // Answers each whole request on `fd` until the peer goes.
 void serve(int fd) {

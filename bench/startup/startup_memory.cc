@@ -6,13 +6,17 @@
 //   start         a data folder that was set up (signed out), to the sign-in page painted;
 // and memory: the proportional set size (PSS; RSS beside it) of the program with its web
 // processes 2 s after sign-in, against the bare window's 2 s after its page painted.
-// Prints medians and the ratios, and the part of each start spent in the page, from its navigation
-// to its painted frame. Build it in a release build for real numbers.
+// Prints medians and the ratios, the part of each start spent in the page, from its navigation
+// to its painted frame, and where each start's time went: the seconds from the start to the page's
+// navigation, its script running ("WebView ready"), the schema step done ("SQLite ready"), the
+// application mounted and the painted frame. The bare window has the program's window size.
+// Build it in a release build for real numbers.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "config/app_identity.hh"
 #include "support/bench_child.hh"
 
 namespace {
@@ -24,6 +28,12 @@ const std::string kBinaryDir = ZELVORA_BINARY_DIR;
 // ZELVORA_BIN names another build of the program (an earlier one, for a before and after).
 const std::string kBinary = std::getenv("ZELVORA_BIN") ? std::getenv("ZELVORA_BIN") : kBinaryDir + "/zelvora-pos";
 const std::string kBareWindow = kBinaryDir + "/bench/floors/bare_window";
+
+// The bare window showing its page at the program's window size.
+std::vector<std::string> bare_page() {
+  return {kBareWindow, "page", std::to_string(zelvora::config::kMainWindow.width),
+          std::to_string(zelvora::config::kMainWindow.height)};
+}
 constexpr int kPatience = 120;
 constexpr auto kSettle = std::chrono::seconds(2);
 
@@ -86,7 +96,13 @@ Memory memory_of(pid_t root) {
   return total;
 }
 
+// Seconds from a start to each of its steps.
+struct Splits {
+  double navigation = 0, script = 0, database = 0, mounted = 0, painted = 0;
+};
+
 struct Figures {
+  std::vector<Splits> floor_splits, first_splits, start_splits;
   std::vector<double> floor_paint, first_start, start;
   std::vector<double> floor_page, first_page, start_page;  // in the page, from its navigation
   std::vector<Memory> floor_memory, memory;
@@ -103,6 +119,12 @@ double page_seconds(const Child& child, const std::string& marker) {
   return ms ? std::atof(ms->c_str()) / 1000 : 0;
 }
 
+// The steps of a start that painted at `painted` seconds, `page` of them in the page.
+Splits splits_of(const Child& child, double painted, double page) {
+  auto at = [&](const char* marker) { return child.seconds_at(marker).value_or(0); };
+  return {painted - page, at("WebView ready:"), at("SQLite ready"), at("ZELVORA POS mounted"), painted};
+}
+
 std::optional<double> need(std::optional<double> seconds, const Child& child, const char* what) {
   if (!seconds) std::fprintf(stderr, "%s: no line\n%s\n", what, child.text.c_str());
   return seconds;
@@ -110,10 +132,11 @@ std::optional<double> need(std::optional<double> seconds, const Child& child, co
 
 void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& work, int round, Figures& f) {
   {
-    Child bare(cleanup, {kBareWindow, "page"}, {"DISPLAY=" + display});
+    Child bare(cleanup, bare_page(), {"DISPLAY=" + display});
     if (auto s = need(bare.seconds_to("FLOOR painted", kPatience), bare, "bare window")) {
       f.floor_paint.push_back(*s);
       f.floor_page.push_back(page_seconds(bare, "FLOOR painted "));
+      f.floor_splits.push_back({*s - f.floor_page.back(), 0, 0, 0, *s});
       std::this_thread::sleep_for(kSettle);
       f.floor_memory.push_back(memory_of(bare.pid));
     }
@@ -126,6 +149,7 @@ void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& 
     if (auto s = need(first.seconds_to("ZELVORA bench painted setup", kPatience), first, "first start")) {
       f.first_start.push_back(*s);
       f.first_page.push_back(page_seconds(first, "ZELVORA bench painted setup "));
+      f.first_splits.push_back(splits_of(first, *s, f.first_page.back()));
     }
     if (!first.wait_for("ZELVORA bench signed-out", kPatience)) {
       std::fprintf(stderr, "set-up: never signed out\n%s\n", first.text.c_str());
@@ -137,6 +161,7 @@ void one_round(RunCleanup& cleanup, const std::string& display, const fs::path& 
     if (auto s = need(start.seconds_to("ZELVORA bench painted login", kPatience), start, "start")) {
       f.start.push_back(*s);
       f.start_page.push_back(page_seconds(start, "ZELVORA bench painted login "));
+      f.start_splits.push_back(splits_of(start, *s, f.start_page.back()));
     }
   }
   {
@@ -163,6 +188,21 @@ double median_rss(const std::vector<Memory>& list) {
   return median_of(v);
 }
 
+void splits_line(const char* what, const std::vector<Splits>& list) {
+  if (list.empty()) return;
+  auto median = [&](double Splits::*step) {
+    std::vector<double> v;
+    for (const auto& one : list) v.push_back(one.*step);
+    return median_of(v);
+  };
+  std::printf("  %-14s navigation %.3f", what, median(&Splits::navigation));
+  if (median(&Splits::script) > 0) {
+    std::printf("  web view ready %.3f  database ready %.3f  mounted %.3f", median(&Splits::script),
+                median(&Splits::database), median(&Splits::mounted));
+  }
+  std::printf("  painted %.3f s\n", median(&Splits::painted));
+}
+
 void line(const char* path, const std::vector<double>& values, double floor, const char* unit, double scale) {
   if (values.empty()) {
     std::printf("%-34s %10s\n", path, "failed");
@@ -186,7 +226,7 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
   const fs::path work = fresh_folder(cleanup, "zelvora-bench-startup-");
   {
     // A first start of any web view on a machine fills caches (fonts, shaders): not counted.
-    Child warm(cleanup, {kBareWindow, "page"}, {"DISPLAY=" + display.name});
+    Child warm(cleanup, bare_page(), {"DISPLAY=" + display.name});
     warm.wait_for("FLOOR painted", kPatience);
   }
   Figures f;
@@ -200,6 +240,10 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
   line("  of which in the page: floor", f.floor_page, 0, "s", 1);
   line("  of which in the page: sign-in", f.start_page, 0, "s", 1);
   line("  of which in the page: set-up", f.first_page, 0, "s", 1);
+  std::printf("where the time went (medians, seconds from the start):\n");
+  splits_line("floor", f.floor_splits);
+  splits_line("sign-in", f.start_splits);
+  splits_line("set-up", f.first_splits);
   const double floor_pss = median_pss(f.floor_memory);
   std::printf("%-34s %10.1f MB PSS (%.1f MB RSS)\n", "floor: bare window memory", floor_pss, median_rss(f.floor_memory));
   if (!f.memory.empty()) {

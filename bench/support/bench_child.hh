@@ -51,6 +51,7 @@ struct Child {
   int out = -1;
   std::string text;
   Clock::time_point started;
+  std::vector<std::pair<std::size_t, Clock::time_point>> arrivals;  // (text size, when read)
 
   // With `quiet`, standard error goes to /dev/null and only standard output is read.
   Child(RunCleanup& owner, std::vector<std::string> argv, std::vector<std::string> extra_env,
@@ -99,6 +100,7 @@ struct Child {
         ssize_t n = read(out, buffer, sizeof buffer);
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
+        arrivals.emplace_back(text.size(), Clock::now());
       }
     }
     return std::nullopt;
@@ -109,6 +111,15 @@ struct Child {
     auto end = text.find('\n', at);
     if (end == std::string::npos) return std::nullopt;
     return text.substr(at + marker.size(), end - at - marker.size());
+  }
+  // Seconds from the start to when the line holding `marker` was read, of what has been read.
+  std::optional<double> seconds_at(const std::string& marker) const {
+    auto at = text.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    for (auto [size, when] : arrivals) {
+      if (size > at) return std::chrono::duration<double>(when - started).count();
+    }
+    return std::nullopt;
   }
   // Seconds from the start to the line that holds `marker`; nothing when it never comes.
   std::optional<double> seconds_to(const std::string& marker, int patience) {

@@ -35,6 +35,10 @@ class Plugin {
   virtual std::string init_script() const { return {}; }
   virtual std::optional<Result<Json>> call(std::string_view command, const Json& args,
                                            const Caller& caller) = 0;
+  // Begins, on a thread of the plugin's own, work the page's first calls will need, so that they
+  // find it done; what they see must not change by it. The window starts it while GTK and WebKit
+  // start.
+  virtual void start_early() {}
 };
 
 }  // namespace zelvora::shell

@@ -87,13 +87,12 @@ void Shell::submit(Caller caller, std::string name, Json args,
     case Lane::commands: break;
   }
   lane->submit([this, caller = std::move(caller), name = std::move(name), args = std::move(args),
-                done = std::move(done)]() mutable {
-    if (caller.gone.stop_requested()) {
-      done(fail("the caller is gone"));
-      return;
-    }
-    done(call(caller, name, args));
-  });
+                done = std::move(done)]() mutable { done(call_unless_gone(caller, name, args)); });
+}
+
+Result<Json> Shell::call_unless_gone(const Caller& caller, std::string_view name, const Json& args) {
+  if (caller.gone.stop_requested()) return fail("the caller is gone");
+  return call(caller, name, args);
 }
 
 Result<Json> Shell::call_plugin(const Caller& caller, std::string_view name, const Json& args) {
@@ -261,13 +260,19 @@ Result<PageCall> parse_page_call(std::string_view text) {
   return call;
 }
 
-std::string page_json_text(const Json& value) {
+std::string page_json_text(const Json& value, std::string_view before, std::string_view after) {
   std::string out;
-  out.reserve(text_size_estimate(value) + 64);
+  out.reserve(before.size() + text_size_estimate(value) + after.size() + 64);
+  out += before;
   Serializer scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
                      Json::error_handler_t::replace);
   write_json(value, out, scalars);
+  out += after;
   return out;
+}
+
+void Shell::start_early() {
+  for (const auto& plugin : plugins_) plugin->start_early();
 }
 
 std::string Shell::page_script(PageTransport transport, PageDiagnostics diagnostics) const {

@@ -7,7 +7,8 @@
 //   anything else       -> the application's command handler (invoke_handler).
 // Every refusal text is written here, once.
 //
-// Threads: call() may run on any thread (the transports run it on the worker pool); the registry
+// Threads: call() may run on any thread (the window runs it on the lanes' pools, the loopback on
+// its server's workers, which take turns by lane); the registry
 // is fixed once the Shell is built. AppHandle::emit may be called from any thread.
 #pragma once
 
@@ -97,9 +98,16 @@ class Shell {
   // or with the command's own error text.
   Result<Json> call(const Caller& caller, std::string_view name, const Json& args);
 
+  // The call on this thread, unless its caller is gone already: then it is not run and fails
+  // with "the caller is gone". For a transport whose own workers take turns by lane (lane_of).
+  Result<Json> call_unless_gone(const Caller& caller, std::string_view name, const Json& args);
+
   // The same call on its lane's workers; `done` gets the answer there. A call whose caller is
   // gone before a worker takes it is not run: it fails with "the caller is gone".
   void submit(Caller caller, std::string name, Json args, std::function<void(Result<Json>)> done);
+
+  // Starts every plugin's early work (Plugin::start_early), before the page exists.
+  void start_early();
 
   // The script that installs window.__ZELVORA__ for `transport` (with the OS plugin's platform
   // name), followed by every plugin's init script in registration order.
@@ -147,9 +155,10 @@ Result<Json> parse_page_json(std::string_view text);
 // "expected {"cmd": NAME, "args": {...}}" when it is no object with a text "cmd".
 Result<PageCall> parse_page_call(std::string_view text);
 
-// The JSON text of an answer or an event for the page; bytes that are not UTF-8 become U+FFFD.
-// Binary values (a blob column) are written as an array of byte values, without ever being one
-// JSON number each in memory.
-std::string page_json_text(const Json& value);
+// The JSON text of an answer or an event for the page (between `before` and `after`, which wrap
+// it in a record without copying it); bytes that are not UTF-8 become U+FFFD. Binary values (a
+// blob column) are written as an array of byte values, without ever being one JSON number each
+// in memory.
+std::string page_json_text(const Json& value, std::string_view before = {}, std::string_view after = {});
 
 }  // namespace zelvora::shell

@@ -82,6 +82,10 @@ int run(int argc, char** argv) {
     return fatal(std::string("error while running the application: ") + e.what());
   }
 
+  // The window's page waits on GTK and WebKit for some hundreds of milliseconds: what its first
+  // calls need is made ready meanwhile.
+  if (!line->serve) shell->start_early();
+
   Result<Unit> outcome = Unit{};
   try {
     outcome = line->serve ? serve_until_signal(*shell, *context, line->port)

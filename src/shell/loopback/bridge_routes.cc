@@ -3,9 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
 
 #include "shell/token.hh"
 
@@ -14,8 +12,6 @@ namespace zelvora::shell::loopback {
 namespace {
 
 constexpr auto kStreamWake = std::chrono::seconds(1);
-constexpr auto kGoneCheck = std::chrono::milliseconds(100);
-constexpr auto kAnswerInPlace = std::chrono::microseconds(200);
 constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
 
 HttpResponse json_response(const Json& value) {
@@ -123,7 +119,7 @@ bool BridgeRoutes::send(Connection& connection, HttpResponse response, bool keep
 
 bool BridgeRoutes::handle(const HttpRequest& request, Connection& connection, std::stop_token stop) {
   if (request.method == "GET" && request.path == "/events") return stream_events(request, connection, stop);
-  HttpResponse response = request.path == "/ipc" ? ipc(request, connection, stop) : answer(request);
+  HttpResponse response = request.path == "/ipc" ? ipc(request, connection) : answer(request);
   return send(connection, std::move(response), request.keep_alive) && request.keep_alive;
 }
 
@@ -132,42 +128,22 @@ HttpResponse BridgeRoutes::answer(const HttpRequest& request) {
   return page_file(request);
 }
 
-HttpResponse BridgeRoutes::ipc(const HttpRequest& request, Connection& connection, std::stop_token stop) {
+HttpResponse BridgeRoutes::ipc(const HttpRequest& request, const Connection& connection) {
   auto call = parse_page_call(request.body);
   if (!call) return text_response(400, call.error());
   Caller caller;
   if (auto page = request.header("X-Zelvora-Page")) caller.page_id = std::string(*page);
-  std::stop_source gone;
-  caller.gone = gone.get_token();
-  // A call that waited for its turn may have lost its caller meanwhile: it is not run at all.
-  if (connection.peer_closed(0)) gone.request_stop();
-
-  auto done = std::make_shared<std::promise<Result<Json>>>();
-  auto answer = done->get_future();
-  shell_.submit(std::move(caller), std::move(call->name), std::move(call->args),
-                [done](Result<Json> result) { done->set_value(std::move(result)); });
-  // A quick call is waited for in place: to sleep and be woken would cost it more than it takes.
-  const auto quick = std::chrono::steady_clock::now() + kAnswerInPlace;
-  while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-         std::chrono::steady_clock::now() < quick) {
-    std::this_thread::yield();
-  }
-  // While the call runs, a peer that leaves (a reload, a closed tab) or a server that stops makes
-  // the caller gone, so a long statement can end early.
-  while (answer.wait_for(kGoneCheck) != std::future_status::ready) {
-    if (!gone.stop_requested() && (stop.stop_requested() || connection.peer_closed(0))) {
-      gone.request_stop();
-    }
-  }
-  Result<Json> result = answer.get();
-  Json reply = Json::object();
-  reply["ok"] = result.ok();
-  if (result) {
-    reply["value"] = std::move(*result);
-  } else {
-    reply["error"] = result.error();
-  }
-  return json_response(reply);
+  // A peer that leaves (a reload, a closed tab) or a server that stops makes the caller gone, so
+  // a long statement can end early; a call that lost its caller while it waited for its turn is
+  // not run at all.
+  caller.gone = connection.gone();
+  // Run on this worker: the server's workers already take turns by the call's lane (kind).
+  Result<Json> result = shell_.call_unless_gone(caller, call->name, call->args);
+  HttpResponse response;
+  response.content_type = "application/json";
+  response.body = result ? page_json_text(*result, R"({"ok":true,"value":)", "}")
+                         : page_json_text(Json(result.error()), R"({"ok":false,"error":)", "}");
+  return response;
 }
 
 HttpResponse BridgeRoutes::test_emit(const HttpRequest& request) {

@@ -9,8 +9,8 @@
 // Every request must carry Host 127.0.0.1:PORT (403 otherwise); bridge requests need the token
 // (401 otherwise); only the bridge's POST routes take a body. These are checked on the head,
 // before a byte of the body is read. Every answer forbids framing by another page (which would
-// run with this page's token). Calls run on the Shell's lanes; a call whose connection closes
-// before its answer is told its caller is gone.
+// run with this page's token). Calls run on the server's workers, which take turns by the call's
+// lane; a call whose connection closes before its answer is told its caller is gone.
 #pragma once
 
 #include <atomic>
@@ -49,7 +49,7 @@ class BridgeRoutes {
 
  private:
   HttpResponse answer(const HttpRequest& request);
-  HttpResponse ipc(const HttpRequest& request, Connection& connection, std::stop_token stop);
+  HttpResponse ipc(const HttpRequest& request, const Connection& connection);
   HttpResponse test_emit(const HttpRequest& request);
   HttpResponse page_file(const HttpRequest& request) const;
   bool stream_events(const HttpRequest& request, Connection& connection, std::stop_token stop);

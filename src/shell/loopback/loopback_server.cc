@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,14 @@ constexpr std::size_t kReadRound = 1 << 20;  // bytes read from one connection b
 constexpr int kAcceptRound = 64;
 // Descriptors kept free for the rest of the program (database files, HTTP transfers, pipes).
 constexpr rlim_t kReservedDescriptors = 256;
+// What the reactor watches on a connection: everything while it reads a request; while the
+// request is answered only the peer leaving, reported once (the worker then writes the answer).
+constexpr std::uint32_t kReading = EPOLLIN | EPOLLRDHUP;
+constexpr std::uint32_t kAnswering = EPOLLRDHUP | EPOLLONESHOT;
+// How long a worker that answered a kept connection waits for its next request, to answer that
+// too without the reactor's turn and the hand-over to a worker (a page's calls follow each other
+// closely). It waits only while no request waits for a worker.
+constexpr int kNextInPlaceMs = 2;
 
 std::string system_error_text(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -70,8 +79,13 @@ struct Conn {
   bool fresh = true;      // no request answered yet
   bool peer_done = false;  // the peer sent its end of file
   bool keep = false;       // set by the worker: serve the next request
+  // Set by the worker, which read the next request itself: its refusal, or the whole request
+  // for the reactor to give its turn (another kind, or others of its kind waiting).
+  std::optional<HttpResponse> refusal;
+  bool whole = false;
   std::size_t dropped = 0;  // bytes thrown away while closing
   std::size_t kind = 0;     // of the request being answered
+  std::stop_source gone;    // of the request being answered: its peer left, or the server stops
   Clock::time_point since;  // when the current phase's clock started
   std::list<Conn*>::iterator place;  // in `resting` unless active
 };
@@ -96,8 +110,27 @@ bool Connection::send(std::string_view bytes) {
 }
 
 bool Connection::send(const HttpResponse& response, bool keep_alive) {
-  if (!send(response_head(response, keep_alive))) return false;
-  return response.head_only || send(response.body);
+  const std::string head = response_head(response, keep_alive);
+  return send_parts(head, response.head_only ? std::string_view{} : std::string_view(response.body));
+}
+
+// One write for both parts: two would go out as two packets, each waking the peer.
+bool Connection::send_parts(std::string_view head, std::string_view body) {
+  iovec parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                    {const_cast<char*>(body.data()), body.size()}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = body.empty() ? 1 : 2;
+  ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR) n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    n = 0;
+  }
+  // What did not fit now is written as the peer takes it.
+  const auto sent = static_cast<std::size_t>(n);
+  if (sent < head.size()) return send(head.substr(sent)) && send(body);
+  return send(body.substr(sent - head.size()));
 }
 
 bool Connection::peer_closed(int ms) {
@@ -157,8 +190,12 @@ struct LoopbackServer::State {
   void close(Conn& conn);
   void take_returned();
   void sweep();
-  void watch(Conn& conn);
+  void watch(Conn& conn, std::uint32_t events, int op = EPOLL_CTL_MOD);
   void run_worker(std::stop_token stop);
+  bool answer(Conn& conn, std::stop_token stop);
+  bool next_in_place(Conn& conn);
+  bool read_available(Conn& conn);
+  void give_back(Conn& conn, bool keep);
   void signal_wake();
 };
 
@@ -167,21 +204,26 @@ void LoopbackServer::State::signal_wake() {
   [[maybe_unused]] ssize_t n = ::write(wake.get(), &one, sizeof one);
 }
 
-void LoopbackServer::State::watch(Conn& conn) {
+// A connection stays in the epoll set from its accept to its close; only what is watched changes.
+void LoopbackServer::State::watch(Conn& conn, std::uint32_t events, int op) {
   epoll_event event{};
-  event.events = EPOLLIN | EPOLLRDHUP;
+  event.events = events;
   event.data.fd = conn.fd.get();
-  ::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, conn.fd.get(), &event);
+  ::epoll_ctl(epoll.get(), op, conn.fd.get(), &event);
 }
 
 void LoopbackServer::State::run_reactor() {
   std::vector<epoll_event> events(128);
   auto next_sweep = Clock::now() + kSweepEvery;
   while (!stopping) {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_sweep - Clock::now());
+    // Rounded up: a wait rounded down to 0 ms would spin until the sweep is due.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_sweep - Clock::now());
     int n = ::epoll_wait(epoll.get(), events.data(), static_cast<int>(events.size()),
                          static_cast<int>(std::max<long long>(0, wait.count())));
     if (n < 0 && errno != EINTR) break;
+    // Kept connections come back without a wake-up (their worker watches them again for the
+    // next request): take them before reading what their events say.
+    take_returned();
     for (int i = 0; i < n && !stopping; ++i) {
       const int fd = events[static_cast<std::size_t>(i)].data.fd;
       if (fd == listener.get()) {
@@ -189,9 +231,15 @@ void LoopbackServer::State::run_reactor() {
       } else if (fd == wake.get()) {
         std::uint64_t count = 0;
         [[maybe_unused]] ssize_t got = ::read(wake.get(), &count, sizeof count);
-        take_returned();
-      } else if (auto it = conns.find(fd); it != conns.end() && it->second->phase != Conn::Phase::active) {
-        on_readable(*it->second);
+      } else if (auto it = conns.find(fd); it != conns.end()) {
+        Conn& conn = *it->second;
+        if (conn.phase != Conn::Phase::active) {
+          on_readable(conn);
+        } else {
+          // The peer left while its request is answered: the answer's caller is gone.
+          conn.peer_done = true;
+          conn.gone.request_stop();
+        }
       }
     }
     if (Clock::now() >= next_sweep) {
@@ -246,7 +294,7 @@ void LoopbackServer::State::accept_ready() {
     Conn& ref = *conn;
     conns.emplace(fd, std::move(conn));
     ref.place = resting.insert(resting.end(), &ref);
-    watch(ref);
+    watch(ref, kReading, EPOLL_CTL_ADD);
   }
 }
 
@@ -309,9 +357,11 @@ void LoopbackServer::State::progress(Conn& conn) {
 }
 
 void LoopbackServer::State::dispatch(Conn& conn) {
-  ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, conn.fd.get(), nullptr);
+  watch(conn, kAnswering);
   resting.erase(conn.place);
   conn.phase = Conn::Phase::active;
+  conn.gone = std::stop_source();
+  if (conn.peer_done) conn.gone.request_stop();  // its end came with it: nobody waits for it
   conn.kind = kind_of ? kind_of(conn.request) : 0;
   bool queued = false;
   {
@@ -357,7 +407,7 @@ void LoopbackServer::State::refuse(Conn& conn, const HttpResponse& answer) {
   if (conn.phase == Conn::Phase::active) {
     // Taken from a worker's queue: back into the reactor's lists.
     conn.place = resting.insert(resting.end(), &conn);
-    watch(conn);
+    watch(conn, kReading);
   }
   conn.phase = Conn::Phase::closing;
   conn.since = Clock::now();
@@ -365,10 +415,8 @@ void LoopbackServer::State::refuse(Conn& conn, const HttpResponse& answer) {
 
 void LoopbackServer::State::close(Conn& conn) {
   const int fd = conn.fd.get();
-  if (conn.phase != Conn::Phase::active) {
-    ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
-    resting.erase(conn.place);
-  }
+  ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+  if (conn.phase != Conn::Phase::active) resting.erase(conn.place);
   conns.erase(fd);  // closes the descriptor
 }
 
@@ -383,16 +431,26 @@ void LoopbackServer::State::take_returned() {
       close(*conn);
       continue;
     }
-    conn->phase = Conn::Phase::waiting;
+    // What its worker read of the next request is taken on from where the worker left it.
+    conn->phase = conn->reader.reading_body() ? Conn::Phase::body : Conn::Phase::waiting;
     conn->fresh = false;
     conn->since = Clock::now();
     conn->place = resting.insert(resting.end(), conn);
-    watch(*conn);
-    progress(*conn);  // a pipelined request may already be in
+    if (conn->refusal) {
+      HttpResponse refusal = std::move(*conn->refusal);
+      conn->refusal.reset();
+      refuse(*conn, refusal);
+    } else if (conn->whole) {
+      conn->whole = false;
+      dispatch(*conn);
+    } else {
+      progress(*conn);  // a pipelined request may already be in
+    }
   }
 }
 
 void LoopbackServer::State::sweep() {
+  take_returned();
   const auto now = Clock::now();
   if (!listening && now >= listen_again) {
     epoll_event event{};
@@ -434,29 +492,102 @@ void LoopbackServer::State::run_worker(std::stop_token stop) {
       conn = ready.front();
       ready.pop_front();
     }
-    Connection connection(conn->fd.get(), limits.send_timeout);
-    bool keep = false;
-    try {
-      keep = handler(conn->request, connection, stop) && conn->request.keep_alive;
-    } catch (...) {
-      keep = false;
-    }
-    conn->request = HttpRequest{};  // the body's memory goes now, not at the next request
-    conn->keep = keep;
-    {
-      std::lock_guard lock(mutex);
-      returned.push_back(conn);
-      // The next waiting request of the same kind takes the place this one leaves.
-      Kind& kind = kinds[conn->kind];
-      if (kind.waiting.empty()) {
-        --kind.busy;
-      } else {
-        ready.push_back(kind.waiting.front());
-        kind.waiting.pop_front();
-      }
-    }
-    signal_wake();
+    bool keep = answer(*conn, stop);
+    while (keep && next_in_place(*conn)) keep = answer(*conn, stop);
+    give_back(*conn, keep);
   }
+}
+
+// Runs the handler on the connection's request; true to serve its next one.
+bool LoopbackServer::State::answer(Conn& conn, std::stop_token stop) {
+  Connection connection(conn.fd.get(), limits.send_timeout, conn.gone.get_token());
+  bool keep = false;
+  try {
+    keep = handler(conn.request, connection, stop) && conn.request.keep_alive;
+  } catch (...) {
+    keep = false;
+  }
+  conn.request = HttpRequest{};  // the body's memory goes now, not at the next request
+  return keep;
+}
+
+// Waits a moment for the next request of a kept connection and reads it as the reactor would
+// (its head screened first); true when it is whole, of the same kind, and none of its kind waits
+// for a turn: this worker answers it in the turn it holds. Anything else (silence, an end, a
+// refusal, a request that must take its turn) goes back to the reactor as far as it was read.
+bool LoopbackServer::State::next_in_place(Conn& conn) {
+  const auto queue_empty = [this, &conn] {
+    std::lock_guard lock(mutex);
+    return !stopping && ready.empty() && kinds[conn.kind].waiting.empty();
+  };
+  if (!queue_empty()) return false;
+  const auto until = Clock::now() + std::chrono::milliseconds(kNextInPlaceMs);
+  for (;;) {
+    switch (conn.reader.next(conn.request)) {
+      case RequestReader::State::incomplete: break;
+      case RequestReader::State::bad:
+        conn.refusal = text_response(400, "bad request");
+        return false;
+      case RequestReader::State::head:
+        if (screen) {
+          if (std::optional<HttpResponse> refusal = screen(conn.request)) {
+            conn.refusal = std::move(refusal);
+            return false;
+          }
+        }
+        continue;
+      case RequestReader::State::complete:
+        if ((kind_of ? kind_of(conn.request) : 0) == conn.kind && queue_empty()) return true;
+        conn.whole = true;
+        return false;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd item{conn.fd.get(), POLLIN | POLLRDHUP, 0};
+    if (::poll(&item, 1, static_cast<int>(left.count())) <= 0) return false;
+    // An end (the reactor reads it and closes), or bytes to read.
+    if ((item.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) || !read_available(conn)) return false;
+  }
+}
+
+// Reads what has come on the connection into its reader; false at its end or a failure.
+bool LoopbackServer::State::read_available(Conn& conn) {
+  char buffer[16 * 1024];
+  for (std::size_t taken = 0; taken < kReadRound;) {
+    ssize_t n = ::recv(conn.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      taken += static_cast<std::size_t>(n);
+      conn.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+void LoopbackServer::State::give_back(Conn& conn, bool keep) {
+  conn.keep = keep;
+  // A kept connection is watched for its next request from here, so the reactor wakes only
+  // when that comes; it takes the connection back first (under this lock, so it cannot see the
+  // request before it sees the connection returned). An end, or a request already read in part
+  // or whole, needs the reactor now.
+  const bool wake_reactor = !keep || conn.refusal || conn.whole || conn.reader.holds_bytes();
+  {
+    std::lock_guard lock(mutex);
+    if (keep) watch(conn, kReading);
+    returned.push_back(&conn);
+    // The next waiting request of the same kind takes the place this one leaves.
+    Kind& kind = kinds[conn.kind];
+    if (kind.waiting.empty()) {
+      --kind.busy;
+    } else {
+      ready.push_back(kind.waiting.front());
+      kind.waiting.pop_front();
+    }
+  }
+  if (wake_reactor) signal_wake();
 }
 
 LoopbackServer::LoopbackServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -508,7 +639,9 @@ LoopbackServer::~LoopbackServer() {
     std::lock_guard lock(s.mutex);
     workers.swap(s.workers);
     for (auto& [fd, conn] : s.conns) {
-      if (conn->phase == Conn::Phase::active) ::shutdown(fd, SHUT_RDWR);  // wakes a handler's wait
+      if (conn->phase != Conn::Phase::active) continue;
+      ::shutdown(fd, SHUT_RDWR);  // wakes a handler's wait
+      conn->gone.request_stop();
     }
   }
   for (auto& worker : workers) worker.request_stop();

@@ -10,9 +10,12 @@
 // requests wait their turn, holding no thread), and time-outs for a request's head, silence inside a body, an idle kept-alive connection and a
 // stalled answer. A connection that ends is closed at once.
 //
+// While a request is answered the reactor still watches its connection, so a peer that leaves
+// mid-answer is seen at once (Connection::gone) without the worker having to look.
+//
 // Threads: the screen runs on the reactor and must not block; the handler runs on the workers,
 // several at once. The destructor stops accepting, ends every connection (streams see their stop
-// token) and joins all threads.
+// token, answers their connection gone) and joins all threads.
 #pragma once
 
 #include <chrono>
@@ -32,17 +35,25 @@ namespace zelvora::shell::loopback {
 // The peer of one request, for the handler's answer.
 class Connection {
  public:
-  Connection(int fd, std::chrono::milliseconds send_timeout) : fd_(fd), send_timeout_(send_timeout) {}
+  Connection(int fd, std::chrono::milliseconds send_timeout, std::stop_token gone = {})
+      : fd_(fd), send_timeout_(send_timeout), gone_(std::move(gone)) {}
   // Writes all of `bytes`; false when the peer is gone or takes nothing for the send time-out.
   bool send(std::string_view bytes);
-  // Writes a whole answer (its head, then its body as it is, without joining the two).
+  // Writes a whole answer, its head and its body in one write when they fit (the body is not
+  // copied behind the head).
   bool send(const HttpResponse& response, bool keep_alive);
   // Waits up to `ms` for the peer to close its side; true when it did (or the socket failed).
   bool peer_closed(int ms);
+  // Stopped once the peer has closed its side (or the socket failed) while this request is
+  // answered, or the server is stopping.
+  std::stop_token gone() const { return gone_; }
 
  private:
+  bool send_parts(std::string_view head, std::string_view body);
+
   int fd_;
   std::chrono::milliseconds send_timeout_;
+  std::stop_token gone_;
 };
 
 // Answers one request on `connection`; returns false to end the connection afterwards.

@@ -1,13 +1,16 @@
 // The SQL plugin: the registry of open databases and the decoding of the page's arguments.
 //
 // Threads: calls arrive on the shell's workers. The registry's lock is held only to find, add or
-// drop a connection; statements run under the connection's own lock, so a close while a statement
-// runs lets that statement finish on the connection it already holds.
+// drop a connection (a load waits there for the early open it takes); statements run under the
+// connection's own lock, so a close while a statement runs lets that statement finish on the
+// connection it already holds.
 #include "shell/plugins/sql_plugin.hh"
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -91,12 +94,21 @@ std::vector<SqlStatement> statements_of(const Json& args) {
   return list;
 }
 
+using Connection = std::shared_ptr<SqlConnection>;
+
 class SqlPlugin final : public Plugin {
  public:
-  SqlPlugin(std::filesystem::path data_dir, SqlLimits limits)
-      : data_dir_(std::move(data_dir)), limits_(limits) {}
+  SqlPlugin(std::filesystem::path data_dir, SqlLimits limits, std::string early_url)
+      : data_dir_(std::move(data_dir)), limits_(limits), early_url_(std::move(early_url)) {}
 
   std::string_view name() const override { return "sql"; }
+
+  void start_early() override {
+    std::lock_guard lock(mutex_);
+    if (early_url_.empty() || early_started_) return;
+    early_started_ = true;
+    early_ = std::async(std::launch::async, [this] { return open_file(early_url_); });
+  }
 
   std::optional<Result<Json>> call(std::string_view command, const Json& args,
                                    const Caller& caller) override {
@@ -117,17 +129,36 @@ class SqlPlugin final : public Plugin {
   }
 
  private:
+  Result<Connection> open_file(const std::string& url) const {
+    auto file = database_file(data_dir_, url);
+    if (!file) return fail(file.error());
+    std::error_code ec;
+    std::filesystem::create_directories(file->parent_path(), ec);
+    if (ec)
+      return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
+    return SqlConnection::open(*file, limits_.statement_time);
+  }
+
+  // The early open's connection for `url`, once; nothing when it was for another address, is
+  // gone, or failed. Called under the registry's lock.
+  std::optional<Connection> take_early(const std::string& url) {
+    if (!early_.valid() || url != early_url_) return std::nullopt;
+    auto opened = early_.get();
+    if (!opened) return std::nullopt;
+    return std::move(*opened);
+  }
+
   Result<Json> load(const std::string& url) {
     auto file = database_file(data_dir_, url);
     if (!file) return fail(file.error());
     std::lock_guard lock(mutex_);
     if (open_.contains(url)) return Json(url);
-    std::error_code ec;
-    std::filesystem::create_directories(file->parent_path(), ec);
-    if (ec)
-      return fail("cannot create the folder " + file->parent_path().string() + ": " + ec.message());
-    auto connection = SqlConnection::open(*file, limits_.statement_time);
-    if (!connection) return fail(connection.error());
+    auto connection = take_early(url);
+    if (!connection) {
+      auto opened = open_file(url);
+      if (!opened) return fail(opened.error());
+      connection = std::move(*opened);
+    }
     open_.emplace(url, std::move(*connection));
     return Json(url);
   }
@@ -159,6 +190,11 @@ class SqlPlugin final : public Plugin {
 
   Result<Json> close(const std::optional<std::string>& url) {
     std::lock_guard lock(mutex_);
+    // A database closed before the page loaded it is opened afresh by its next load.
+    if (early_.valid() && (!url || *url == early_url_)) {
+      early_.wait();
+      early_ = {};
+    }
     if (url) {
       open_.erase(*url);
     } else {
@@ -170,13 +206,18 @@ class SqlPlugin final : public Plugin {
   const std::filesystem::path data_dir_;
   const SqlLimits limits_;
   std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<SqlConnection>> open_;
+  std::map<std::string, Connection> open_;
+  const std::string early_url_;
+  bool early_started_ = false;
+  // Declared last: its destruction waits for an early open still running.
+  std::future<Result<Connection>> early_;
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits) {
-  return std::make_unique<SqlPlugin>(app.data_dir, limits);
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits,
+                                        std::string early_database) {
+  return std::make_unique<SqlPlugin>(app.data_dir, limits, std::move(early_database));
 }
 
 }  // namespace zelvora::shell

@@ -12,12 +12,18 @@
 // written), "database is closed: DB" for a database not loaded (or closed), and the
 // one-statement, binding and address texts of sql_connection.cc and sql_plugin.cc.
 //
+// With an early database named, start_early() opens it on a thread of its own; the page's first
+// load of that name then takes the open connection. Until that load it is not open for the page
+// (its statements fail "database is closed"), a close drops it, and an early open that failed
+// leaves the load to open the file itself, with the same failure text as ever.
+//
 // A statement (or a whole batch) is stopped when it runs longer than the time limit, or when its
 // caller is gone (Caller::gone); see sql_connection.hh for the texts.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "lib/app_handle.hh"
 #include "shell/plugin.hh"
@@ -30,6 +36,8 @@ struct SqlLimits {
   std::chrono::milliseconds statement_time{60'000};
 };
 
-std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits = {});
+// `early_database`: the address ("sqlite:NAME") that start_early() opens; none when empty.
+std::unique_ptr<Plugin> make_sql_plugin(const AppHandle& app, SqlLimits limits = {},
+                                        std::string early_database = {});
 
 }  // namespace zelvora::shell

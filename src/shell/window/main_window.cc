@@ -154,7 +154,6 @@ Result<Unit> run_main_window(Shell& shell, const AppContext& context,
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), context.window.width, context.window.height);
   gtk_widget_set_name(window, std::string(context.window.label).c_str());
-  if (auto icon = window_icon(context)) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(),
                                             "user-content-manager", content.get(), "settings",
@@ -171,6 +170,8 @@ Result<Unit> run_main_window(Shell& shell, const AppContext& context,
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     std::string address = std::string(kStartAddress) + std::string(context.window.page);
     webkit_web_view_load_uri(view, address.c_str());
+    // After the load has begun: the web process starts meanwhile.
+    if (auto icon = window_icon(context)) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
     gtk_widget_show_all(window);
     outcome = started();
     if (outcome) gtk_main();

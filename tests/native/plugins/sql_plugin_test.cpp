@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -374,6 +375,88 @@ TEST_F(SqlPluginTest, StopsWhatRunsAndSkipsWhatWaitsOnceTheCallerIsGone) {
   first_gone.request_stop();
   EXPECT_EQ(endless.get(), "the statement was stopped: its caller is gone");
   EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
+}
+
+// The window opens the page's database while GTK and WebKit start; the page's load takes it.
+struct EarlyOpenTest : SqlPluginTest {
+  std::unique_ptr<Plugin> early_plugin() {
+    return make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::milliseconds(300)}, kDb);
+  }
+  static bool appears(const fs::path& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(file);
+  }
+};
+
+TEST_F(EarlyOpenTest, OpensBeforeTheLoadYetServesOnlyAfterIt) {
+  sql = early_plugin();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(dir / "data")) << "nothing opens until the window asks";
+  sql->start_early();
+  ASSERT_TRUE(appears(dir / "data" / "shop.db"));
+  EXPECT_EQ(select("SELECT 1 AS one"), "!database is closed: sqlite:shop.db") << "not the page's before its load";
+  EXPECT_EQ(call("load", {{"db", kDb}}), kDb);
+  EXPECT_EQ(select("PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(select("PRAGMA foreign_keys"), Json::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(static_cast<int>(fs::status(dir / "data" / "shop.db").permissions()), 0600);
+}
+
+TEST_F(EarlyOpenTest, AFailedEarlyOpenLeavesTheLoadItsOwnFailureAndARetry) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::function<void()> mend;
+  } cases[] = {
+      {"a file that is no database",
+       [&] {
+         fs::create_directories(dir / "data");
+         std::ofstream(dir / "data" / "shop.db") << std::string(4096, 'x');
+       },
+       [&] { fs::remove(dir / "data" / "shop.db"); }},
+      {"a folder in the file's place", [&] { fs::create_directories(dir / "data" / "shop.db"); },
+       [&] { fs::remove(dir / "data" / "shop.db"); }},
+      {"a file where the data folder should be",
+       [&] {
+         fs::create_directories(dir);
+         std::ofstream(dir / "data") << "x";
+       },
+       [&] { fs::remove(dir / "data"); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    c.spoil();
+    const Json before = call("load", {{"db", kDb}});  // a plugin that opens nothing early
+    ASSERT_TRUE(before.is_string() && before.get<std::string>().starts_with("!")) << c.what << ": " << before;
+    auto early = early_plugin();
+    early->start_early();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto load = [&] {
+      auto answer = early->call("load", {{"db", kDb}}, caller);
+      return answer->ok() ? answer->value() : Json("!" + answer->error());
+    };
+    EXPECT_EQ(load(), before) << c.what;
+    c.mend();
+    EXPECT_EQ(load(), kDb) << c.what << ": the next load opens the file itself";
+  }
+}
+
+TEST_F(EarlyOpenTest, TheDatabaseThePageNamesWinsAndACloseDropsTheEarlyOne) {
+  sql = early_plugin();
+  sql->start_early();
+  ASSERT_TRUE(appears(dir / "data" / "shop.db"));
+  const std::string other = "sqlite:other.db";
+  EXPECT_EQ(call("load", {{"db", other}}), other);
+  EXPECT_EQ(call("execute", {{"db", other}, {"query", "CREATE TABLE t (a)"}, {"values", Json::array()}})["rowsAffected"], 0);
+  EXPECT_TRUE(fs::exists(dir / "data" / "other.db"));
+  EXPECT_EQ(select("SELECT 1 AS one"), "!database is closed: sqlite:shop.db");
+
+  EXPECT_EQ(call("close", {{"db", kDb}}), nullptr);
+  fs::remove(dir / "data" / "shop.db");
+  fs::remove(dir / "data" / "shop.db-wal");
+  fs::remove(dir / "data" / "shop.db-shm");
+  EXPECT_EQ(call("load", {{"db", kDb}}), kDb) << "closed before its load: opened afresh";
+  EXPECT_TRUE(fs::exists(dir / "data" / "shop.db"));
+  EXPECT_EQ(select("SELECT count(*) AS n FROM sqlite_schema"), Json::parse(R"([{"n":0}])"));
 }
 
 }  // namespace

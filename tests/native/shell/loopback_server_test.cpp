@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -129,7 +130,44 @@ std::string read_answer(int fd, std::chrono::milliseconds limit = 5s) {
   }
 }
 
+// One whole answer (its head and the body its Content-Length gives), on a kept connection.
+std::string read_one_answer(int fd, std::chrono::milliseconds limit = 5s) {
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto end = text.find("\r\n\r\n");
+    const auto length_at = text.find("Content-Length: ");
+    if (end != std::string::npos && length_at < end &&
+        text.size() >= end + 4 + std::stoul(text.substr(length_at + 16))) {
+      return text;
+    }
+    pollfd item{fd, POLLIN, 0};
+    if (::poll(&item, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text + "<no end>";
+}
+
 std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+// The answers in what one connection received, each as its status line and body.
+std::vector<std::pair<std::string, std::string>> answers_in(std::string text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (;;) {
+    const auto end = text.find("\r\n\r\n");
+    const auto length_at = text.find("Content-Length: ");
+    if (end == std::string::npos || length_at > end) break;
+    const std::size_t length = std::stoul(text.substr(length_at + 16));
+    if (text.size() < end + 4 + length) break;
+    out.emplace_back(status_line(text), text.substr(end + 4, length));
+    text.erase(0, end + 4 + length);
+  }
+  if (!text.empty()) out.emplace_back("<rest>", text);
+  return out;
+}
 
 TEST_F(LoopbackServerTest, RefusesOnTheHeadWithoutWaitingForTheBody) {
   start();
@@ -273,6 +311,112 @@ TEST_F(LoopbackServerTest, ForbidsFramingOnEveryAnswer) {
     EXPECT_NE(answer.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << answer;
     EXPECT_NE(answer.find("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace zelvora::shell::loopback
+
+namespace zelvora::shell::loopback {
+namespace {
+
+// A kept connection's next request is read by the worker that answered the last one when it
+// comes quickly, else by the reactor; each way, and pipelined, it must be answered the same.
+TEST_F(LoopbackServerTest, AKeptConnectionAnswersEachRequestAlikeHoweverItComes) {
+  start();
+  const std::string emit = call_request(R"({"cmd":"plugin:event|emit","args":{"event":"zelvora://x"}})", false);
+  const std::string missing = call_request(R"({"cmd":"nope","args":{}})", false);
+  const std::string ping = ping_request(false);
+  const std::string bad_json = call_request(R"({"cmd":)", false);
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"HTTP/1.1 200 OK", R"({"ok":true,"value":"pong"})"},
+      {"HTTP/1.1 200 OK", R"({"ok":true,"value":null})"},  // another lane's call
+      {"HTTP/1.1 200 OK", R"({"ok":false,"error":"Command nope not found"})"},
+      {"HTTP/1.1 400 Bad Request", "the message is not JSON"},
+      {"HTTP/1.1 200 OK", R"({"ok":true,"value":"pong"})"},  // its body sent after a pause
+  };
+  struct Ending {
+    std::string request;
+    std::pair<std::string, std::string> answer;
+  };
+  const std::vector<Ending> endings = {
+      {ping_request(true), {"HTTP/1.1 200 OK", R"({"ok":true,"value":"pong"})"}},
+      {"POST /ipc HTTP/1.1\r\nHost: " + host() + "\r\nX-Zelvora-Token: wrong\r\nContent-Length: 2\r\n\r\n{}",
+       {"HTTP/1.1 401 Unauthorized", "missing or wrong token"}},
+      {"GET / HTTP/1.1\nHost: " + host() + "\n\n", {"HTTP/1.1 400 Bad Request", "bad request"}},
+  };
+  const auto split = ping.find("\r\n\r\n") + 4;
+  for (const auto gap : {0ms, 30ms}) {
+    for (const bool pipelined : {false, true}) {
+      for (const Ending& ending : endings) {
+        SCOPED_TRACE(::testing::Message() << "gap " << gap.count() << " ms, pipelined " << pipelined
+                                          << ", ending " << ending.answer.first);
+        UniqueFd client = connect_client();
+        std::string received;
+        const std::vector<std::string> whole = {ping, emit, missing, bad_json};
+        if (pipelined) {
+          std::string all;
+          for (const std::string& request : whole) all += request;
+          send_all(client.get(), all + ping.substr(0, split));
+          std::this_thread::sleep_for(gap + 10ms);
+          send_all(client.get(), ping.substr(split) + ending.request);
+        } else {
+          // Each answer read before the next request goes, as a page's calls go.
+          for (const std::string& request : whole) {
+            send_all(client.get(), request);
+            received += read_one_answer(client.get());
+            std::this_thread::sleep_for(gap);
+          }
+          send_all(client.get(), ping.substr(0, split));
+          std::this_thread::sleep_for(gap + 10ms);
+          send_all(client.get(), ping.substr(split));
+          received += read_one_answer(client.get());
+          std::this_thread::sleep_for(gap);
+          send_all(client.get(), ending.request);
+        }
+        received += read_answer(client.get());
+        auto expected = kept;
+        expected.push_back(ending.answer);
+        EXPECT_EQ(answers_in(received), expected);
+      }
+    }
+  }
+}
+
+// A connection whose requests follow each other without a pause keeps its worker, but not while
+// a request of its kind waits for a turn.
+TEST_F(LoopbackServerTest, ABusyKeptConnectionLeavesTurnsToOthersOfItsKind) {
+  Limits limits;
+  limits.workers_per_kind = 1;
+  start(limits);
+  std::atomic<bool> done{false};
+  std::thread busy([&] {
+    UniqueFd client = connect_client();
+    const std::string ping = ping_request(false);
+    while (!done) {
+      send_all(client.get(), ping);
+      if (read_one_answer(client.get()).find("pong") == std::string::npos) return;
+    }
+  });
+  std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 5; ++i) {
+    UniqueFd other = connect_client();
+    send_all(other.get(), ping_request());
+    EXPECT_NE(read_answer(other.get(), 2s).find("pong"), std::string::npos) << i;
+  }
+  done = true;
+  busy.join();
+}
+
+// The server stops at once while a worker waits for a kept connection's next request.
+TEST_F(LoopbackServerTest, StopsWhileAKeptConnectionIsQuiet) {
+  start();
+  UniqueFd client = connect_client();
+  send_all(client.get(), ping_request(false));
+  ASSERT_NE(read_one_answer(client.get()).find("pong"), std::string::npos);
+  const auto before = std::chrono::steady_clock::now();
+  server.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_EQ(read_answer(client.get(), 2s), "");
 }
 
 }  // namespace

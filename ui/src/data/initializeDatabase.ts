@@ -2,6 +2,7 @@
 // schema. Every statement is idempotent, so a step cut short (locked file, full disk) is simply
 // run again from the top at the next start. Each group of statements is one batch: one call and,
 // on a new file, one commit, where a statement each would cost a start a call and a commit apiece.
+// On a file that holds the whole schema already only the seeds run: the rest would change nothing.
 import { getDatabase } from './database'
 import type { SqlDatabase } from './sqlClient'
 import { TABLES, type TableName } from './schema/tables'
@@ -14,6 +15,7 @@ import {
   addSaleZatcaColumns,
 } from './schema/migrations'
 import { seedDatabase } from './schema/seeds'
+import { schemaIsCurrent } from './schema/currentSchema'
 
 async function run(database: SqlDatabase, statements: readonly string[]): Promise<void> {
   await database.batch(statements.map((query) => ({ query, values: [] })))
@@ -23,14 +25,8 @@ function tables(...names: TableName[]): string[] {
   return names.map((name) => TABLES[name])
 }
 
-/**
- * Creates every missing table, trigger and index, adds the columns older files lack, and writes
- * the seed rows. Rejects with the first failing statement's error text; the groups before the
- * failing one stay.
- */
-export async function initializeDatabase(): Promise<void> {
-  const database = await getDatabase()
-
+// Every table, column, trigger and the first two indexes, in the order a file of any age needs.
+async function createSchema(database: SqlDatabase): Promise<void> {
   await run(database, tables(
     'app_settings', 'auth_session', 'local_users', 'categories', 'warehouses', 'customers',
     'units', 'products', 'product_warehouses', 'sales',
@@ -62,8 +58,18 @@ export async function initializeDatabase(): Promise<void> {
   await run(database, tables('document_sequences', 'business_settings'))
   await addPricesIncludeTaxColumn(database)
   await run(database, tables('backup_history', 'audit_logs'))
+}
 
+/**
+ * Creates every missing table, trigger and index, adds the columns older files lack, and writes
+ * the seed rows (on every start). Rejects with the first failing statement's error text; the
+ * groups before the failing one stay.
+ */
+export async function initializeDatabase(): Promise<void> {
+  const database = await getDatabase()
+  const current = await schemaIsCurrent(database)
+  if (!current) await createSchema(database)
   await seedDatabase(database)
-  await run(database, createIndexStatements(LATE_INDEXES))
+  if (!current) await run(database, createIndexStatements(LATE_INDEXES))
   console.log('SQLite database initialized')
 }

@@ -38,6 +38,7 @@ describe('sign-in page', () => {
   it('caps only the new-PIN fields of the reset dialog, fills its user name, and resets', async () => {
     await find('[name="username"]').setValue('  boss ')
     await find('[data-test="forgot-pin"]').trigger('click')
+    await until(() => find('[data-test="pin-reset-dialog"]').exists()) // loaded on first open
     const dialog = find('[data-test="pin-reset-dialog"]')
     expect((dialog.find('[name="reset-username"]').element as HTMLInputElement).value).toBe('boss')
     expect(dialog.find('[name="reset-new-pin"]').attributes('maxlength')).toBe('8')

@@ -40,8 +40,10 @@ async function addColumnsBeside(
 }
 
 /** sales.order_number, the day's order number of a sale. */
+const SALE_ORDER_NUMBER_COLUMNS: readonly ColumnDefinition[] = [['order_number', 'INTEGER']]
+
 export async function addSaleOrderNumberColumn(database: SqlDatabase): Promise<void> {
-  await addMissingColumns(database, 'sales', [['order_number', 'INTEGER']], (column) =>
+  await addMissingColumns(database, 'sales', SALE_ORDER_NUMBER_COLUMNS, (column) =>
     console.log('Sales column added:', column),
   )
 }
@@ -65,11 +67,13 @@ export async function addSaleZatcaColumns(database: SqlDatabase): Promise<void> 
 }
 
 /** business_settings.prices_include_tax; an existing row reads 1. */
+const PRICES_INCLUDE_TAX_COLUMNS: readonly ColumnDefinition[] = [['prices_include_tax', 'INTEGER NOT NULL DEFAULT 1']]
+
 export async function addPricesIncludeTaxColumn(database: SqlDatabase): Promise<void> {
   await addMissingColumns(
     database,
     'business_settings',
-    [['prices_include_tax', 'INTEGER NOT NULL DEFAULT 1']],
+    PRICES_INCLUDE_TAX_COLUMNS,
     (column) => console.log('Offline business setting column added:', column),
   )
 }
@@ -119,3 +123,10 @@ export async function addProjectLinkColumns(database: SqlDatabase): Promise<void
     )
   }
 }
+
+/** Every column the migrations add, by table: a file that has them all needs none of them. */
+export const MIGRATED_COLUMNS: ReadonlyArray<readonly [table: string, columns: readonly string[]]> = [
+  ['sales', [...SALE_ORDER_NUMBER_COLUMNS, ...zatcaStateColumns('not_required')].map(([column]) => column)],
+  ['business_settings', PRICES_INCLUDE_TAX_COLUMNS.map(([column]) => column)],
+  ...PROJECT_LINK_COLUMNS.map(([table, columns]) => [table, columns.map(([column]) => column)] as const),
+]

@@ -1,6 +1,7 @@
 // Rows the system needs from its first minute. Each seed tests for an empty table or uses
 // INSERT OR IGNORE, so running it again never overwrites what the user changed.
 import type { SqlDatabase } from '../sqlClient'
+import type { BatchResult, BatchStatement } from '../sqlTypes'
 import { nowIso, finiteOr, parseJsonRecord } from '../values'
 
 const MAIN_WAREHOUSE = { id: 1, name: 'المستودع الرئيسي' }
@@ -21,75 +22,88 @@ export const SEEDED_SEQUENCES: ReadonlyArray<readonly [type: string, prefix: str
   ['project', 'PRJ'],
 ]
 
-async function isEmpty(database: SqlDatabase, table: string): Promise<boolean> {
-  const rows = await database.select(`SELECT 1 AS found FROM ${table} LIMIT 1`, [])
-  return rows.length === 0
+// The rows a batch's read statement answered.
+function rowsAt<T = Record<string, unknown>>(results: readonly BatchResult[], index: number): T[] {
+  const rows = results[index]
+  return Array.isArray(rows) ? (rows as T[]) : []
 }
 
-async function seedCatalogue(database: SqlDatabase): Promise<void> {
-  if (await isEmpty(database, 'warehouses')) {
-    await database.execute(
-      'INSERT INTO warehouses (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
-      [MAIN_WAREHOUSE.id, MAIN_WAREHOUSE.name, JSON.stringify(MAIN_WAREHOUSE), nowIso()],
-    )
-    console.log('Offline default warehouse created')
-  }
-  if (await isEmpty(database, 'categories')) {
-    await database.execute(
-      'INSERT INTO categories (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
-      [GENERAL_CATEGORY.id, GENERAL_CATEGORY.name, JSON.stringify(GENERAL_CATEGORY), nowIso()],
-    )
-    console.log('Offline default category created')
-  }
-  if (await isEmpty(database, 'units')) {
-    await database.execute(
-      'INSERT INTO units (id, name, code, payload, updated_at) VALUES (?, ?, ?, ?, ?)',
-      [PIECE_UNIT.id, PIECE_UNIT.name, PIECE_UNIT.code, JSON.stringify(PIECE_UNIT), nowIso()],
-    )
-    console.log('Offline default unit created')
-  }
+// A seed's write and the console line it earns once stored.
+interface SeedWrite {
+  statement: BatchStatement
+  logged?: () => void
 }
+
+const CATALOGUE_SEEDS = [
+  {
+    table: 'warehouses',
+    insert: (): BatchStatement => ({
+      query: 'INSERT INTO warehouses (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
+      values: [MAIN_WAREHOUSE.id, MAIN_WAREHOUSE.name, JSON.stringify(MAIN_WAREHOUSE), nowIso()],
+    }),
+    line: 'Offline default warehouse created',
+  },
+  {
+    table: 'categories',
+    insert: (): BatchStatement => ({
+      query: 'INSERT INTO categories (id, name, payload, updated_at) VALUES (?, ?, ?, ?)',
+      values: [GENERAL_CATEGORY.id, GENERAL_CATEGORY.name, JSON.stringify(GENERAL_CATEGORY), nowIso()],
+    }),
+    line: 'Offline default category created',
+  },
+  {
+    table: 'units',
+    insert: (): BatchStatement => ({
+      query: 'INSERT INTO units (id, name, code, payload, updated_at) VALUES (?, ?, ?, ?, ?)',
+      values: [PIECE_UNIT.id, PIECE_UNIT.name, PIECE_UNIT.code, JSON.stringify(PIECE_UNIT), nowIso()],
+    }),
+    line: 'Offline default unit created',
+  },
+] as const
 
 interface ProductPayloadRow {
   id: number
   payload: string | null
 }
 
+// Only products with no stock row at all are read: a shop of many products starts without a read
+// per product.
+const LEGACY_STOCK_QUERY = `SELECT p.id, p.payload FROM products p
+  WHERE NOT EXISTS (SELECT 1 FROM product_warehouses pw WHERE pw.product_id = p.id)`
+
 // Old product records kept their opening stock in the payload; product_warehouses is the stock
 // of record now. A payload figure that is not a number counts as missing rather than stopping
 // start-up on every launch.
-// Only products with no stock row at all are read, in one call: a shop of many products starts
-// without a read per product.
-async function migrateLegacyStock(database: SqlDatabase): Promise<void> {
-  const products = await database.select<ProductPayloadRow>(
-    `SELECT p.id, p.payload FROM products p
-     WHERE NOT EXISTS (SELECT 1 FROM product_warehouses pw WHERE pw.product_id = p.id)`,
-    [],
-  )
+function legacyStockWrites(products: readonly ProductPayloadRow[]): SeedWrite[] {
+  const writes: SeedWrite[] = []
   for (const product of products) {
     const payload = parseJsonRecord(product.payload)
     const warehouseId = finiteOr(payload.warehouse_id, 0)
     if (warehouseId === 0) continue
     const quantity = finiteOr(payload.stock ?? payload.qty ?? 0, 0)
     const now = nowIso()
-    await database.execute(
-      `INSERT OR IGNORE INTO product_warehouses
+    writes.push({
+      statement: {
+        query: `INSERT OR IGNORE INTO product_warehouses
          (product_id, warehouse_id, quantity, created_at, updated_at)
        VALUES (?, ?, ?, ?, ?)`,
-      [product.id, warehouseId, quantity, now, now],
-    )
-    console.log('Offline legacy product stock migrated:', {
-      product_id: product.id,
-      warehouse_id: warehouseId,
-      quantity,
+        values: [product.id, warehouseId, quantity, now, now],
+      },
+      logged: () =>
+        console.log('Offline legacy product stock migrated:', {
+          product_id: product.id,
+          warehouse_id: warehouseId,
+          quantity,
+        }),
     })
   }
+  return writes
 }
 
-// One batch: every start runs them, and on a file that has them they change nothing.
-async function seedSettingsAndCounters(database: SqlDatabase): Promise<void> {
+// Every start writes them; on a file that has them they change nothing.
+function settingsAndCounterWrites(): SeedWrite[] {
   const now = nowIso()
-  await database.batch([
+  return [
     {
       query: `INSERT OR IGNORE INTO taxes (id, name, rate, is_default, is_active, created_at, updated_at)
      VALUES (1, ?, 15, 1, 1, ?, ?)`,
@@ -106,12 +120,26 @@ async function seedSettingsAndCounters(database: SqlDatabase): Promise<void> {
        VALUES (?, ?, 1, 6, ?)`,
       values: [documentType, prefix, now],
     })),
-  ])
+  ].map((statement) => ({ statement }))
 }
 
-/** Writes every seed, in the start-up order. */
+/**
+ * Writes every seed, in the start-up order: one read of what they depend on (which catalogue
+ * tables are empty, which products lack stock rows), then every write in one batch. None of the
+ * writes changes what another one read, so reading first gives the same rows as reading in turn.
+ */
 export async function seedDatabase(database: SqlDatabase): Promise<void> {
-  await seedCatalogue(database)
-  await migrateLegacyStock(database)
-  await seedSettingsAndCounters(database)
+  const reads = await database.batchWithRows([
+    ...CATALOGUE_SEEDS.map(({ table }) => ({ query: `SELECT 1 AS found FROM ${table} LIMIT 1`, rows: true })),
+    { query: LEGACY_STOCK_QUERY, rows: true },
+  ])
+  const writes: SeedWrite[] = [
+    ...CATALOGUE_SEEDS.flatMap((seed, index) =>
+      rowsAt(reads, index).length === 0 ? [{ statement: seed.insert(), logged: () => console.log(seed.line) }] : [],
+    ),
+    ...legacyStockWrites(rowsAt<ProductPayloadRow>(reads, CATALOGUE_SEEDS.length)),
+    ...settingsAndCounterWrites(),
+  ]
+  await database.batch(writes.map(({ statement }) => statement))
+  for (const { logged } of writes) logged?.()
 }

@@ -68,8 +68,11 @@ export function loadCatalogue(locale: AppLocale): Promise<void> {
   if (!pending) {
     pending = importMessages(locale).then(
       (messages) => {
-        // Merged, so texts added before it arrived stay.
-        appI18n.global.mergeLocaleMessage(locale, messages)
+        // Merged, so texts added before it arrived stay; into an empty language it is simply set,
+        // which spares the start a deep copy of the whole catalogue.
+        const before = appI18n.global.getLocaleMessage(locale)
+        if (Object.keys(before).length === 0) appI18n.global.setLocaleMessage(locale, messages)
+        else appI18n.global.mergeLocaleMessage(locale, messages)
         loaded.add(locale)
         loading.delete(locale)
       },

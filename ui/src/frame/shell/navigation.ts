@@ -2,6 +2,7 @@
 import type { Component } from 'vue'
 import type { AppLocale } from '../i18n/appI18n'
 import { PAGES, type NavGroup } from './pageRegistry'
+import { NAV_ICONS } from './navIcons'
 
 export interface NavEntry {
   key: string
@@ -13,7 +14,7 @@ export interface NavEntry {
 }
 
 export const NAV_ENTRIES: readonly NavEntry[] = PAGES.flatMap((page) =>
-  page.nav ? [{ key: page.key, adminOnly: page.adminOnly, ...page.nav }] : [],
+  page.nav ? [{ key: page.key, adminOnly: page.adminOnly, ...page.nav, icon: NAV_ICONS[page.nav.icon] }] : [],
 )
 
 /** The entry's label in `locale`, through `t` for catalogue labels. */

@@ -3,30 +3,10 @@
 // (navigation.ts) are all read from here, so a page is added in this one place.
 //
 // `page` is the exact import of the page's component; an entry without one shows the shared
-// "coming soon" page until its subsystem ships it. Pages load on first use.
+// "coming soon" page until its subsystem ships it. Pages load on first use, and the sidebar's
+// icons with the page shell (navIcons.ts), so the router and the sign-in page carry none.
 import type { Component } from 'vue'
-import {
-  Boxes,
-  Building2,
-  ChefHat,
-  Clock,
-  DatabaseBackup,
-  FilePlus,
-  HandCoins,
-  Package,
-  PhoneCall,
-  Receipt,
-  RotateCcw,
-  Settings,
-  ShoppingBag,
-  ShoppingCart,
-  SlidersHorizontal,
-  TrendingUp,
-  Truck,
-  UserCog,
-  Users,
-  WalletCards,
-} from 'lucide-vue-next'
+import type { NavIconName } from './navIcons'
 import type { AppLocale } from '../i18n/appI18n'
 
 export type PageLoader = () => Promise<{ default: Component }>
@@ -52,7 +32,8 @@ export type NavGroup = 'main' | 'administration'
 
 export interface PageNav {
   group: NavGroup
-  icon: Component
+  /** The icon's name in navIcons.ts, where the sidebar finds it. */
+  icon: NavIconName
   /** A catalogue key, or `fixedLabel` for the entries whose label is not in the catalogues. */
   labelKey?: string
   fixedLabel?: Record<AppLocale, string>
@@ -83,42 +64,42 @@ export const PAGES: readonly PageEntry[] = [
     routes: [route('/pos', 'pos')],
     page: () => import('../../pos/pages/PosView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: ShoppingCart, labelKey: 'sidebar.pos' },
+    nav: { group: 'main', icon: 'ShoppingCart', labelKey: 'sidebar.pos' },
   },
   {
     key: 'sales',
     routes: [route('/sales', 'sales')],
     page: () => import('../../documents/pages/SalesView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: Receipt, labelKey: 'sidebar.sales' },
+    nav: { group: 'main', icon: 'Receipt', labelKey: 'sidebar.sales' },
   },
   {
     key: 'products',
     routes: [route('/products', 'products')],
     page: () => import('../../backoffice/products/ProductsView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: Package, labelKey: 'sidebar.products' },
+    nav: { group: 'main', icon: 'Package', labelKey: 'sidebar.products' },
   },
   {
     key: 'returns',
     routes: [route('/returns', 'returns')],
     page: () => import('../../documents/pages/ReturnsView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: RotateCcw, labelKey: 'sidebar.returns' },
+    nav: { group: 'main', icon: 'RotateCcw', labelKey: 'sidebar.returns' },
   },
   {
     key: 'debit-notes',
     routes: [route('/debit-notes', 'debit-notes')],
     page: () => import('../../documents/pages/DebitNotesView.vue'),
     adminOnly: true,
-    nav: { group: 'main', icon: FilePlus, labelKey: 'sidebar.debitNotes' },
+    nav: { group: 'main', icon: 'FilePlus', labelKey: 'sidebar.debitNotes' },
   },
   {
     key: 'purchases',
     routes: [route('/purchases', 'purchases')],
     page: () => import('../../backoffice/purchases/PurchasesView.vue'),
     adminOnly: true,
-    nav: { group: 'main', icon: ShoppingBag, labelKey: 'sidebar.purchases' },
+    nav: { group: 'main', icon: 'ShoppingBag', labelKey: 'sidebar.purchases' },
   },
   {
     key: 'debts',
@@ -127,7 +108,7 @@ export const PAGES: readonly PageEntry[] = [
     adminOnly: true,
     // Deliberately open on the route: a cashier who opens it sees the shell's "unauthorized" page.
     routeAdminOnly: false,
-    nav: { group: 'main', icon: HandCoins, labelKey: 'sidebar.debts' },
+    nav: { group: 'main', icon: 'HandCoins', labelKey: 'sidebar.debts' },
   },
   {
     key: 'expenses',
@@ -135,21 +116,21 @@ export const PAGES: readonly PageEntry[] = [
     page: () => import('../../backoffice/expenses/ExpensesView.vue'),
     adminOnly: true,
     props: withUserId,
-    nav: { group: 'main', icon: WalletCards, labelKey: 'sidebar.expenses' },
+    nav: { group: 'main', icon: 'WalletCards', labelKey: 'sidebar.expenses' },
   },
   {
     key: 'suppliers',
     routes: [route('/suppliers', 'suppliers')],
     page: () => import('../../backoffice/suppliers/SuppliersView.vue'),
     adminOnly: true,
-    nav: { group: 'main', icon: Truck, labelKey: 'sidebar.suppliers' },
+    nav: { group: 'main', icon: 'Truck', labelKey: 'sidebar.suppliers' },
   },
   {
     key: 'inventory',
     routes: [route('/inventory', 'inventory')],
     page: () => import('../../backoffice/inventory/InventoryView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: Boxes, labelKey: 'sidebar.inventory' },
+    nav: { group: 'main', icon: 'Boxes', labelKey: 'sidebar.inventory' },
   },
   {
     key: 'shifts',
@@ -158,21 +139,21 @@ export const PAGES: readonly PageEntry[] = [
     adminOnly: false,
     needsUserId: true,
     props: (ctx) => ({ userId: ctx.userId, warehouseId: ctx.warehouseId }),
-    nav: { group: 'main', icon: Clock, labelKey: 'sidebar.shifts' },
+    nav: { group: 'main', icon: 'Clock', labelKey: 'sidebar.shifts' },
   },
   {
     key: 'customers',
     routes: [route('/customers', 'customers')],
     page: () => import('../../backoffice/customers/CustomersView.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: Users, labelKey: 'sidebar.customers' },
+    nav: { group: 'main', icon: 'Users', labelKey: 'sidebar.customers' },
   },
   {
     key: 'reports',
     routes: [route('/reports', 'reports')],
     page: () => import('../../backoffice/reports/ReportsView.vue'),
     adminOnly: true,
-    nav: { group: 'main', icon: TrendingUp, labelKey: 'sidebar.reports' },
+    nav: { group: 'main', icon: 'TrendingUp', labelKey: 'sidebar.reports' },
   },
   {
     key: 'projects',
@@ -184,21 +165,21 @@ export const PAGES: readonly PageEntry[] = [
       { ...route('/projects/:id/edit', 'projects.edit'), page: () => import('../../projects/pages/ProjectForm.vue') },
     ],
     adminOnly: true,
-    nav: { group: 'main', icon: Building2, fixedLabel: { ar: 'المشاريع', en: 'Projects' } },
+    nav: { group: 'main', icon: 'Building2', fixedLabel: { ar: 'المشاريع', en: 'Projects' } },
   },
   {
     key: 'kitchen',
     routes: [route('/kitchen', 'kitchen')],
     page: () => import('../../kitchen/pages/KitchenDisplay.vue'),
     adminOnly: false,
-    nav: { group: 'main', icon: ChefHat, labelKey: 'sidebar.kitchen' },
+    nav: { group: 'main', icon: 'ChefHat', labelKey: 'sidebar.kitchen' },
   },
   {
     key: 'kitchen-settings',
     routes: [route('/settings/kitchen', 'kitchen-settings')],
     page: () => import('../../kitchen/pages/KitchenSettings.vue'),
     adminOnly: true,
-    nav: { group: 'administration', icon: SlidersHorizontal, labelKey: 'sidebar.kitchenSettings' },
+    nav: { group: 'administration', icon: 'SlidersHorizontal', labelKey: 'sidebar.kitchenSettings' },
   },
   {
     key: 'softphone-settings',
@@ -207,7 +188,7 @@ export const PAGES: readonly PageEntry[] = [
     adminOnly: true,
     nav: {
       group: 'administration',
-      icon: PhoneCall,
+      icon: 'PhoneCall',
       fixedLabel: { ar: 'إعدادات الاتصالات', en: 'إعدادات الاتصالات' },
     },
   },
@@ -217,21 +198,21 @@ export const PAGES: readonly PageEntry[] = [
     page: () => import('../../data/pages/SettingsPage.vue'),
     adminOnly: true,
     props: withUserId,
-    nav: { group: 'administration', icon: Settings, labelKey: 'sidebar.settings' },
+    nav: { group: 'administration', icon: 'Settings', labelKey: 'sidebar.settings' },
   },
   {
     key: 'backup',
     routes: [route('/backup', 'backup')],
     page: () => import('../../backup/pages/BackupView.vue'),
     adminOnly: true,
-    nav: { group: 'administration', icon: DatabaseBackup, labelKey: 'sidebar.backup' },
+    nav: { group: 'administration', icon: 'DatabaseBackup', labelKey: 'sidebar.backup' },
   },
   {
     key: 'users',
     routes: [route('/users', 'users')],
     page: () => import('../pages/UsersView.vue'),
     adminOnly: true,
-    nav: { group: 'main', icon: UserCog, labelKey: 'sidebar.users' },
+    nav: { group: 'main', icon: 'UserCog', labelKey: 'sidebar.users' },
   },
 ]
 
