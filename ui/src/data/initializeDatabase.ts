@@ -1,75 +1,89 @@
 // The start-up schema step: brings any file, new or written by an older build, to the current
 // schema. Every statement is idempotent, so a step cut short (locked file, full disk) is simply
-// run again from the top at the next start. Each group of statements is one batch: one call and,
-// on a new file, one commit, where a statement each would cost a start a call and a commit apiece.
-// On a file that holds the whole schema already only the seeds run: the rest would change nothing.
+// run again from the top at the next start. The statements go in batches (schema/schemaBatch.ts):
+// one call and one commit up to each read whose answer decides what follows, where a statement
+// each would cost a start a call and a commit apiece. On a file that holds the whole schema already
+// only the seeds run, in one read and one write: the rest would change nothing.
 import { getDatabase } from './database'
 import type { SqlDatabase } from './sqlClient'
 import { TABLES, type TableName } from './schema/tables'
 import { DEBT_INDEXES, LATE_INDEXES, createIndexStatements } from './schema/indexes'
 import { DEBT_PAYMENT_TRIGGER_REPLACEMENTS } from './schema/triggers'
 import {
-  addPricesIncludeTaxColumn,
-  addProjectLinkColumns,
-  addSaleOrderNumberColumn,
-  addSaleZatcaColumns,
+  PROJECT_LINK_TABLES,
+  columnsRead,
+  pricesIncludeTaxAdditions,
+  projectLinkAdditions,
+  saleColumnAdditions,
+  tableColumns,
+  type TableColumns,
 } from './schema/migrations'
-import { seedDatabase } from './schema/seeds'
+import { seedReads, seedWrites } from './schema/seeds'
 import { schemaIsCurrent } from './schema/currentSchema'
-
-async function run(database: SqlDatabase, statements: readonly string[]): Promise<void> {
-  await database.batch(statements.map((query) => ({ query, values: [] })))
-}
+import { SchemaBatch, rowsOf } from './schema/schemaBatch'
 
 function tables(...names: TableName[]): string[] {
   return names.map((name) => TABLES[name])
 }
 
-// Every table, column, trigger and the first two indexes, in the order a file of any age needs.
-async function createSchema(database: SqlDatabase): Promise<void> {
-  await run(database, tables(
+// What has been gathered, then the columns of `names` as they stand after it.
+async function columnsAfter(batch: SchemaBatch, names: readonly string[]): Promise<TableColumns> {
+  const [rows] = await batch.read([columnsRead(names)])
+  return tableColumns(rowsOf(rows))
+}
+
+// Every table, column, trigger and index, and the seeds in their place, in the order a file of
+// any age needs.
+async function createSchemaAndSeed(database: SqlDatabase): Promise<void> {
+  const batch = new SchemaBatch(database)
+  batch.add(tables(
     'app_settings', 'auth_session', 'local_users', 'categories', 'warehouses', 'customers',
     'units', 'products', 'product_warehouses', 'sales',
   ))
-  await addSaleOrderNumberColumn(database)
-  await addSaleZatcaColumns(database)
+  batch.write(saleColumnAdditions(await columnsAfter(batch, ['sales'])))
 
-  await run(database, tables('debts', 'debt_payments'))
-  await run(database, createIndexStatements(DEBT_INDEXES))
-  await run(database, tables('held_orders', 'sale_items'))
-  await addProjectLinkColumns(database)
+  batch.add(tables('debts', 'debt_payments'))
+  batch.add(createIndexStatements(DEBT_INDEXES))
+  batch.add(tables('held_orders', 'sale_items'))
+  batch.write(projectLinkAdditions(await columnsAfter(batch, PROJECT_LINK_TABLES)))
 
-  await run(database, tables(
+  batch.add(tables(
     'kitchen_stations', 'kitchen_category_stations', 'kitchen_orders', 'kitchen_order_items',
     'projects', 'project_items', 'project_certificates', 'project_certificate_items',
     'project_payments', 'project_subcontracts', 'subcontractor_certificates', 'project_documents',
     'suppliers', 'purchases', 'purchase_items', 'expenses',
   ))
   // Second pass: purchases, purchase_items and expenses exist only now on a new file.
-  await addProjectLinkColumns(database)
+  batch.write(projectLinkAdditions(await columnsAfter(batch, PROJECT_LINK_TABLES)))
 
-  await run(database, tables(
+  batch.add(tables(
     'sale_returns', 'sale_return_items', 'credit_notes', 'debit_notes', 'debit_note_items',
     'shifts', 'cash_movements', 'sale_payments', 'taxes',
   ))
-  for (const statements of DEBT_PAYMENT_TRIGGER_REPLACEMENTS) {
-    await database.batch(statements.map((query) => ({ query, values: [] })))
-  }
-  await run(database, tables('document_sequences', 'business_settings'))
-  await addPricesIncludeTaxColumn(database)
-  await run(database, tables('backup_history', 'audit_logs'))
+  batch.add(DEBT_PAYMENT_TRIGGER_REPLACEMENTS.flat())
+  batch.add(tables('document_sequences', 'business_settings'))
+  batch.write(pricesIncludeTaxAdditions(await columnsAfter(batch, ['business_settings'])))
+  batch.add(tables('backup_history', 'audit_logs'))
+
+  batch.write(seedWrites(await batch.read(seedReads())))
+  batch.add(createIndexStatements(LATE_INDEXES))
+  await batch.finish()
+}
+
+async function seed(database: SqlDatabase): Promise<void> {
+  const batch = new SchemaBatch(database)
+  batch.write(seedWrites(await batch.read(seedReads())))
+  await batch.finish()
 }
 
 /**
  * Creates every missing table, trigger and index, adds the columns older files lack, and writes
  * the seed rows (on every start). Rejects with the first failing statement's error text; the
- * groups before the failing one stay.
+ * batches before the failing one stay.
  */
 export async function initializeDatabase(): Promise<void> {
   const database = await getDatabase()
-  const current = await schemaIsCurrent(database)
-  if (!current) await createSchema(database)
-  await seedDatabase(database)
-  if (!current) await run(database, createIndexStatements(LATE_INDEXES))
+  if (await schemaIsCurrent(database)) await seed(database)
+  else await createSchemaAndSeed(database)
   console.log('SQLite database initialized')
 }

@@ -1,8 +1,15 @@
 // Column migrations for files written by older builds. A migration only ever appends missing
 // columns with ALTER TABLE ... ADD COLUMN; names come from the fixed lists below, never from input.
+// The start-up step reads the columns it needs in its own batches (columnsRead) and gets the
+// statements to add back from the *Additions functions.
 import type { SqlDatabase } from '../sqlClient'
+import type { BatchStatement } from '../sqlTypes'
+import type { PlannedWrites } from './schemaBatch'
 
 type ColumnDefinition = readonly [column: string, definition: string]
+
+/** The columns of each table that exists, by table name (a missing table is absent). */
+export type TableColumns = Map<string, Set<string>>
 
 interface TableInfoRow {
   name: string
@@ -20,33 +27,62 @@ export async function addMissingColumns(
   columns: readonly ColumnDefinition[],
   added: (column: string) => void = () => {},
 ): Promise<void> {
-  await addColumnsBeside(database, table, await columnNames(database, table), columns, added)
-}
-
-// Adds, in order, each of `columns` that `existing` (the table's columns, kept up to date) lacks.
-async function addColumnsBeside(
-  database: SqlDatabase,
-  table: string,
-  existing: Set<string>,
-  columns: readonly ColumnDefinition[],
-  added: (column: string) => void,
-): Promise<void> {
+  const existing = await columnNames(database, table)
   for (const [column, definition] of columns) {
     if (existing.has(column)) continue
-    await database.execute(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`, [])
+    await database.execute(addColumnStatement(table, column, definition), [])
     existing.add(column)
     added(column)
   }
 }
 
+function addColumnStatement(table: string, column: string, definition: string): string {
+  return `ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`
+}
+
+/** The read of the columns of each of `tables` that exists, as a batch statement with its rows. */
+export function columnsRead(tables: readonly string[]): BatchStatement {
+  return {
+    query: `SELECT m.name AS table_name, c.name AS column_name
+     FROM sqlite_master m, pragma_table_info(m.name) c
+     WHERE m.type = 'table' AND m.name IN (SELECT value FROM json_each(?))`,
+    values: [JSON.stringify(tables)],
+    rows: true,
+  }
+}
+
+/** The answer of columnsRead. */
+export function tableColumns(rows: ReadonlyArray<Record<string, unknown>>): TableColumns {
+  const found: TableColumns = new Map()
+  for (const row of rows) {
+    const table = String(row.table_name)
+    if (!found.has(table)) found.set(table, new Set())
+    found.get(table)!.add(String(row.column_name))
+  }
+  return found
+}
+
+// Adds to `planned`, in order, each of `columns` that `existing` lacks (kept up to date).
+function planMissing(
+  planned: PlannedWrites,
+  table: string,
+  existing: Set<string>,
+  columns: readonly ColumnDefinition[],
+  added: (column: string) => void,
+): PlannedWrites {
+  for (const [column, definition] of columns) {
+    if (existing.has(column)) continue
+    planned.statements.push({ query: addColumnStatement(table, column, definition), values: [] })
+    existing.add(column)
+    planned.logged.push(() => added(column))
+  }
+  return planned
+}
+
+const nothing = (): PlannedWrites => ({ statements: [], logged: [] })
+
 /** sales.order_number, the day's order number of a sale. */
 const SALE_ORDER_NUMBER_COLUMNS: readonly ColumnDefinition[] = [['order_number', 'INTEGER']]
-
-export async function addSaleOrderNumberColumn(database: SqlDatabase): Promise<void> {
-  await addMissingColumns(database, 'sales', SALE_ORDER_NUMBER_COLUMNS, (column) =>
-    console.log('Sales column added:', column),
-  )
-}
 
 /** The seven reporting columns of a document that ZATCA is told about, in order. */
 export function zatcaStateColumns(defaultStatus: 'not_required' | 'pending'): readonly ColumnDefinition[] {
@@ -61,18 +97,23 @@ export function zatcaStateColumns(defaultStatus: 'not_required' | 'pending'): re
   ]
 }
 
-/** The reporting columns of sales. */
-export async function addSaleZatcaColumns(database: SqlDatabase): Promise<void> {
-  await addMissingColumns(database, 'sales', zatcaStateColumns('not_required'))
+/** The order number, then the reporting columns, of sales (created just before). */
+export function saleColumnAdditions(found: TableColumns): PlannedWrites {
+  const existing = found.get('sales') ?? new Set<string>()
+  const planned = planMissing(nothing(), 'sales', existing, SALE_ORDER_NUMBER_COLUMNS, (column) =>
+    console.log('Sales column added:', column),
+  )
+  return planMissing(planned, 'sales', existing, zatcaStateColumns('not_required'), () => {})
 }
 
 /** business_settings.prices_include_tax; an existing row reads 1. */
 const PRICES_INCLUDE_TAX_COLUMNS: readonly ColumnDefinition[] = [['prices_include_tax', 'INTEGER NOT NULL DEFAULT 1']]
 
-export async function addPricesIncludeTaxColumn(database: SqlDatabase): Promise<void> {
-  await addMissingColumns(
-    database,
+export function pricesIncludeTaxAdditions(found: TableColumns): PlannedWrites {
+  return planMissing(
+    nothing(),
     'business_settings',
+    found.get('business_settings') ?? new Set<string>(),
     PRICES_INCLUDE_TAX_COLUMNS,
     (column) => console.log('Offline business setting column added:', column),
   )
@@ -92,36 +133,18 @@ const PROJECT_LINK_COLUMNS: ReadonlyArray<readonly [table: string, columns: Colu
   ],
 ]
 
-/** The columns of each of `tables` that exists, in one read (a table that is missing is absent). */
-async function columnsOfTables(database: SqlDatabase, tables: readonly string[]): Promise<Map<string, Set<string>>> {
-  const rows = await database.select<{ table_name: string; column_name: string }>(
-    `SELECT m.name AS table_name, c.name AS column_name
-     FROM sqlite_master m, pragma_table_info(m.name) c
-     WHERE m.type = 'table' AND m.name IN (SELECT value FROM json_each(?))`,
-    [JSON.stringify(tables)],
-  )
-  const found = new Map<string, Set<string>>()
-  for (const row of rows) {
-    const table = String(row.table_name)
-    if (!found.has(table)) found.set(table, new Set())
-    found.get(table)!.add(String(row.column_name))
-  }
-  return found
-}
+/** The tables of the project link columns, for columnsRead. */
+export const PROJECT_LINK_TABLES: readonly string[] = PROJECT_LINK_COLUMNS.map(([table]) => table)
 
-/**
- * The project link columns; tables not created yet are left for the next pass. On a file that has
- * them all, the whole pass is one read.
- */
-export async function addProjectLinkColumns(database: SqlDatabase): Promise<void> {
-  const existing = await columnsOfTables(database, PROJECT_LINK_COLUMNS.map(([table]) => table))
+/** The project link columns; tables not created yet are left for the next pass. */
+export function projectLinkAdditions(found: TableColumns): PlannedWrites {
+  const planned = nothing()
   for (const [table, columns] of PROJECT_LINK_COLUMNS) {
-    const names = existing.get(table)
+    const names = found.get(table)
     if (!names) continue
-    await addColumnsBeside(database, table, names, columns, (column) =>
-      console.log('Project link column added:', { table, column }),
-    )
+    planMissing(planned, table, names, columns, (column) => console.log('Project link column added:', { table, column }))
   }
+  return planned
 }
 
 /** Every column the migrations add, by table: a file that has them all needs none of them. */

@@ -1,8 +1,8 @@
 // Rows the system needs from its first minute. Each seed tests for an empty table or uses
 // INSERT OR IGNORE, so running it again never overwrites what the user changed.
-import type { SqlDatabase } from '../sqlClient'
 import type { BatchResult, BatchStatement } from '../sqlTypes'
 import { nowIso, finiteOr, parseJsonRecord } from '../values'
+import { rowsOf, type PlannedWrites } from './schemaBatch'
 
 const MAIN_WAREHOUSE = { id: 1, name: 'المستودع الرئيسي' }
 const GENERAL_CATEGORY = { id: 1, name: 'عام' }
@@ -21,12 +21,6 @@ export const SEEDED_SEQUENCES: ReadonlyArray<readonly [type: string, prefix: str
   ['debt', 'DBT'],
   ['project', 'PRJ'],
 ]
-
-// The rows a batch's read statement answered.
-function rowsAt<T = Record<string, unknown>>(results: readonly BatchResult[], index: number): T[] {
-  const rows = results[index]
-  return Array.isArray(rows) ? (rows as T[]) : []
-}
 
 // A seed's write and the console line it earns once stored.
 interface SeedWrite {
@@ -123,23 +117,28 @@ function settingsAndCounterWrites(): SeedWrite[] {
   ].map((statement) => ({ statement }))
 }
 
-/**
- * Writes every seed, in the start-up order: one read of what they depend on (which catalogue
- * tables are empty, which products lack stock rows), then every write in one batch. None of the
- * writes changes what another one read, so reading first gives the same rows as reading in turn.
- */
-export async function seedDatabase(database: SqlDatabase): Promise<void> {
-  const reads = await database.batchWithRows([
+/** What the seeds depend on: which catalogue tables are empty, which products lack stock rows. */
+export function seedReads(): BatchStatement[] {
+  return [
     ...CATALOGUE_SEEDS.map(({ table }) => ({ query: `SELECT 1 AS found FROM ${table} LIMIT 1`, rows: true })),
     { query: LEGACY_STOCK_QUERY, rows: true },
-  ])
+  ]
+}
+
+/**
+ * Every seed's write, in the start-up order, from the answers of seedReads. None of the writes
+ * changes what another seed read, so reading first gives the same rows as reading in turn.
+ */
+export function seedWrites(reads: readonly BatchResult[]): PlannedWrites {
   const writes: SeedWrite[] = [
     ...CATALOGUE_SEEDS.flatMap((seed, index) =>
-      rowsAt(reads, index).length === 0 ? [{ statement: seed.insert(), logged: () => console.log(seed.line) }] : [],
+      rowsOf(reads[index]).length === 0 ? [{ statement: seed.insert(), logged: () => console.log(seed.line) }] : [],
     ),
-    ...legacyStockWrites(rowsAt<ProductPayloadRow>(reads, CATALOGUE_SEEDS.length)),
+    ...legacyStockWrites(rowsOf<ProductPayloadRow>(reads[CATALOGUE_SEEDS.length])),
     ...settingsAndCounterWrites(),
   ]
-  await database.batch(writes.map(({ statement }) => statement))
-  for (const { logged } of writes) logged?.()
+  return {
+    statements: writes.map(({ statement }) => statement),
+    logged: writes.flatMap(({ logged }) => (logged ? [logged] : [])),
+  }
 }
