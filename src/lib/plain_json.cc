@@ -9,9 +9,6 @@ namespace zelvora {
 
 namespace {
 
-// Deeper values are left to Json::parse (and to whoever bounds nesting before it).
-constexpr int kMaxDepth = 64;
-
 class PlainReader {
  public:
   explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -70,7 +67,7 @@ class PlainReader {
 
   bool read_object(Json& out) {
     Level level(depth_);
-    if (depth_ > kMaxDepth) return false;
+    if (depth_ > kPlainJsonMaxDepth) return false;
     ++at_;
     out = Json::object();
     skip_blanks();
@@ -92,7 +89,7 @@ class PlainReader {
 
   bool read_array(Json& out) {
     Level level(depth_);
-    if (depth_ > kMaxDepth) return false;
+    if (depth_ > kPlainJsonMaxDepth) return false;
     ++at_;
     out = Json::array();
     skip_blanks();

@@ -2,8 +2,8 @@
 // numbers, true, false and null. It answers only what it is sure of — the very value
 // Json::parse would give, the same type for every number (a number without a sign is unsigned)
 // and the same key order — and nothing for anything else (\u escapes, numbers of more than 18
-// digits or out of range, bad text, nesting deeper than 64, any fault): Json::parse then
-// decides.
+// digits or out of range, bad text, nesting deeper than kPlainJsonMaxDepth, any fault):
+// Json::parse then decides.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,9 @@
 #include "lib/json.hh"
 
 namespace zelvora {
+
+// Arrays and objects nested deeper than this are left to Json::parse.
+inline constexpr int kPlainJsonMaxDepth = 64;
 
 std::optional<Json> read_plain_json(std::string_view text);
 

@@ -237,13 +237,17 @@ void write_json(const Json& value, std::string& out, Serializer& scalars) {
 
 }  // namespace
 
+// The quick reader must refuse whatever is nested too deep for a page message.
+static_assert(kPlainJsonMaxDepth <= static_cast<int>(kMaxPageJsonDepth));
+
 Result<Json> parse_page_json(std::string_view text) {
+  // Most messages are plain enough for the quick reader (which reads nothing nested deeper than
+  // the limit); the rest are read in full, once their nesting is known to be within it.
+  if (std::optional<Json> plain = read_plain_json(text)) return std::move(*plain);
   if (nesting_depth(text, kMaxPageJsonDepth) > kMaxPageJsonDepth) {
     return fail("the message is nested deeper than " + std::to_string(kMaxPageJsonDepth) +
                 " levels");
   }
-  // Most messages are plain enough for the quick reader; the rest are read in full.
-  if (std::optional<Json> plain = read_plain_json(text)) return std::move(*plain);
   Json value = Json::parse(text, nullptr, false);
   if (value.is_discarded()) return fail("the message is not JSON");
   return value;

@@ -131,6 +131,14 @@ TEST(Window, QuickAndSlowCallsEachGetTheirOwnAnswer) {
     {"value": [{"n": 1}]}, {"value": [{"n": 300000}]}, {"value": [{"n": 2}]},
     {"error": "no such table: nowhere"}, {"value": [{"n": 300001}]},
     {"error": "Command zelvora_probe_unknown not found"}])"));
+  const auto sequence = program.lines_after("ZELVORA probe calls sequence ");
+  ASSERT_EQ(sequence.size(), 1u) << program.output();
+  Json expected = Json::array();
+  for (int i = 0; i < 30; ++i) {
+    expected.push_back(i % 3 == 2 ? Json{{"error", "the statement takes 1 values but 0 were given"}}
+                                  : Json{{"value", Json::array({{{"n", i}}})}});
+  }
+  EXPECT_EQ(Json::parse(sequence[0]), expected);
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 

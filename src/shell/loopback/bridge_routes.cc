@@ -13,6 +13,9 @@ namespace {
 
 constexpr auto kStreamWake = std::chrono::seconds(1);
 constexpr int kKeepAliveEvery = 15;  // wake-ups without an event before a comment line
+// The page runs with the bridge's token: no other page may show an answer in a frame.
+constexpr std::string_view kNoFraming =
+    "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
 
 HttpResponse json_response(const Json& value) {
   HttpResponse response;
@@ -111,9 +114,7 @@ std::size_t BridgeRoutes::kind(const HttpRequest& request) {
 }
 
 bool BridgeRoutes::send(Connection& connection, HttpResponse response, bool keep_alive) const {
-  // The page runs with the bridge's token: no other page may show it in a frame.
-  response.headers.emplace_back("X-Frame-Options", "DENY");
-  response.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
+  response.more_head = kNoFraming;
   return connection.send(response, keep_alive);
 }
 
@@ -198,9 +199,8 @@ bool BridgeRoutes::stream_events(const HttpRequest& request, Connection& connect
     });
   }
   bool open = connection.send(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-      "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
-      "Connection: keep-alive\r\n\r\n: open\n\n");
+      std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n") +
+      std::string(kNoFraming) + "Connection: keep-alive\r\n\r\n: open\n\n");
   int idle = 0;
   while (open && !stop.stop_requested()) {
     std::deque<std::string> frames;

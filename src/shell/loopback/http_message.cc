@@ -1,7 +1,6 @@
 #include "shell/loopback/http_message.hh"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "shell/percent_escapes.hh"
@@ -10,11 +9,12 @@ namespace zelvora::shell::loopback {
 
 namespace {
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Header names are ASCII tokens: they compare without case, whatever the program's locale.
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -88,13 +88,22 @@ HttpResponse text_response(int status, std::string text) {
 }
 
 std::string response_head(const HttpResponse& response, bool keep_alive) {
-  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                    std::string(status_text(response.status)) + "\r\n";
-  out += "Content-Type: " + response.content_type + "\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  out += "Cache-Control: no-store\r\n";
+  const std::string_view reason = status_text(response.status);
+  char length[24];
+  const auto length_end = std::to_chars(length, length + sizeof length, response.body.size()).ptr;
+  std::string out;
+  out.reserve(160 + reason.size() + response.content_type.size() + response.more_head.size());
+  out += "HTTP/1.1 ";
+  out += std::to_string(response.status);
+  out += ' ';
+  out += reason;
+  out += "\r\nContent-Type: ";
+  out += response.content_type;
+  out += "\r\nContent-Length: ";
+  out.append(length, length_end);
+  out += "\r\nCache-Control: no-store\r\n";
   out += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-  for (const auto& [key, value] : response.headers) out += key + ": " + value + "\r\n";
+  out += response.more_head;
   out += "\r\n";
   return out;
 }
@@ -132,9 +141,12 @@ RequestReader::State RequestReader::read_head(HttpRequest& out) {
   std::string_view seen(buffer_.data(), end == std::string::npos ? buffer_.size() : end + 2);
   // Only CR LF ends a line: a bare LF or CR would otherwise leave the head unfinished forever
   // (and lets two readers of one request disagree on where it ends).
-  for (std::size_t i = scanned_ > 0 ? scanned_ - 1 : 0; i < seen.size(); ++i) {
-    if (seen[i] == '\n' && (i == 0 || seen[i - 1] != '\r')) return State::bad;
-    if (seen[i] == '\r' && i + 1 < seen.size() && seen[i + 1] != '\n') return State::bad;
+  const std::size_t from = scanned_ > 0 ? scanned_ - 1 : 0;
+  for (auto i = seen.find('\n', from); i != std::string_view::npos; i = seen.find('\n', i + 1)) {
+    if (i == 0 || seen[i - 1] != '\r') return State::bad;
+  }
+  for (auto i = seen.find('\r', from); i != std::string_view::npos; i = seen.find('\r', i + 1)) {
+    if (i + 1 < seen.size() && seen[i + 1] != '\n') return State::bad;
   }
   if (end == std::string::npos) {
     scanned_ = buffer_.size();
@@ -143,6 +155,7 @@ RequestReader::State RequestReader::read_head(HttpRequest& out) {
   scanned_ = 0;  // the next head starts where this one's body ends
   if (end > kMaxHeaderBytes) return State::bad;
   HttpRequest request;
+  request.headers.reserve(12);  // a browser's usual count: one allocation
   std::string_view head(buffer_.data(), end);
   auto line_end = head.find("\r\n");
   bool http10 = false;

@@ -33,8 +33,8 @@ struct HttpResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
-  HeaderList headers;
-  bool head_only = false;  // HEAD: the length of the body, without it
+  std::string_view more_head;  // further header lines, each ending in CR LF (text that outlives it)
+  bool head_only = false;      // HEAD: the length of the body, without it
 };
 
 HttpResponse text_response(int status, std::string text);

@@ -1,5 +1,5 @@
 // Calls answered within the main loop's wait and calls that outlast it, side by side and
-// overlapping: each gets its own answer, or its own error text.
+// overlapping, then in quick succession: each gets its own answer, or its own error text.
 zelvoraProbe('calls', function (report) {
   var shell = window.__ZELVORA__;
   var db = 'sqlite:probe-calls.db';
@@ -18,5 +18,20 @@ zelvoraProbe('calls', function (report) {
       settled(select(slow.replace('300000', '300001'))),
       settled(shell.invoke('zelvora_probe_unknown', {})),
     ]);
-  }).then(function (answers) { report('answers', answers); });
+  }).then(function (answers) {
+    report('answers', answers);
+    // Then one after another, each sent as soon as the last is answered (the worker that
+    // answered still looks for it), the same statements again with other values.
+    var sequence = [];
+    var next = Promise.resolve();
+    for (var i = 0; i < 30; ++i) {
+      (function (i) {
+        next = next.then(function () {
+          var values = i % 3 === 2 ? [] : [i];
+          return settled(shell.invoke('plugin:sql|select', { db: db, query: 'SELECT ? AS n', values: values }));
+        }).then(function (answer) { sequence.push(answer); });
+      })(i);
+    }
+    return next.then(function () { report('sequence', sequence); });
+  });
 });
