@@ -7,6 +7,7 @@
 #   start, memory  startup_memory: start to sign-in painted, first start, PSS after sign-in,
 #                  against a bare window showing a small right-to-left page
 #   the sale       bench/page.sh sales: a 5-line sale through the bridge vs one committing call
+#   sale screen    sale_window: confirm to the toast in the window vs one committing call there
 # Each benchmark ends every process it starts however it ends; a signal here is passed on to the
 # one running, which cleans up before it goes.
 set -euo pipefail
@@ -35,7 +36,7 @@ step() {
 }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zelvora-pos bridge_roundtrip startup_memory >/dev/null
+cmake --build "$build" --target zelvora-pos bridge_roundtrip startup_memory sale_window >/dev/null
 
 echo "== page calls"
 step "$build/bench/bridge/bridge_roundtrip" "$calls" "$rounds"
@@ -44,3 +45,5 @@ step "$build/bench/startup/startup_memory" "$((rounds + 2))"
 echo "== the sale"
 export ZELVORA_BIN=$build/zelvora-pos
 step "$root/bench/page.sh" sales
+echo "== the sale screen"
+step "$build/bench/pos/sale_window"

@@ -3,7 +3,11 @@
 //   sign-in → screen usable (the grid drawn and the search field focused),
 //   barcode Enter → its line in the cart,
 //   confirm → the toast, for a 10-line cash sale printed and followed by the drawer pulse,
-//   and the same with printing and the drawer off (the difference is the receipt's share).
+//   and the same with printing and the drawer off (the difference is the receipt's share):
+//   until the frame that draws the toast begins (its callbacks run before it is painted), and
+//   until the toast is in the page.
+// Each call from headless Chromium over loopback costs some 3 ms, ten times a call in the window:
+// bench/pos/sale_window times the same sale in the real window.
 // Goals: under 1 s, under 50 ms, under 300 ms. Printed, not asserted.
 import { afterAll, beforeAll, it } from 'vitest'
 import type { Page } from 'playwright-core'
@@ -89,7 +93,10 @@ function scan(code: string, productId: number): Promise<number> {
 }
 
 interface Confirmed {
+  /** Until the frame that draws the toast begins. */
   ms: number
+  /** Until the toast is in the page. */
+  dom: number
   /** The shell calls the page made from the click to the toast, each as its command and query. */
   calls: string[]
 }
@@ -111,20 +118,21 @@ function confirmToToast(): Promise<Confirmed> {
     }
     const standIn = (value: unknown) => Object.defineProperty(window, '__ZELVORA__', { value, enumerable: false, configurable: true })
     standIn(counting)
-    const done = new Promise<number>((resolve) => {
+    const done = new Promise<[number, number]>((resolve) => {
       const observer = new MutationObserver(() => {
         if (document.querySelector('[data-test="sale-toast"]')) {
           observer.disconnect()
-          resolve(performance.now())
+          const inPage = performance.now()
+          requestAnimationFrame(() => resolve([inPage, performance.now()]))
         }
       })
       observer.observe(document.body, { childList: true, subtree: true })
     })
     const started = performance.now()
     document.querySelector<HTMLButtonElement>('[data-test="payment-confirm"]')!.click()
-    const ms = (await done) - started
+    const [inPage, frame] = await done
     standIn(shell)
-    return { ms, calls }
+    return { ms: frame - started, dom: inPage - started, calls }
   })
 }
 
@@ -167,9 +175,11 @@ it('sale screen timings on 20,000 products', async () => {
   console.log(stats('sign-in → screen usable', signIns))
   console.log(stats('barcode Enter → line in the cart', scans))
   const callsPer = (runs: Confirmed[]) => (runs.reduce((n, r) => n + r.calls.length, 0) / runs.length).toFixed(2)
-  console.log(stats(`confirm → toast, ${LINES}-line cash sale printed`, confirms.map((r) => r.ms)))
+  console.log(stats(`confirm → the frame drawing the toast, ${LINES}-line cash sale printed`, confirms.map((r) => r.ms)))
+  console.log(stats('  until the toast is in the page', confirms.map((r) => r.dom)))
   console.log(`  ${callsPer(confirms)} shell calls per confirm:\n    ${confirms.at(-1)!.calls.join('\n    ')}`)
-  console.log(stats(`confirm → toast, ${LINES}-line cash sale, printing off`, unprinted.map((r) => r.ms)))
+  console.log(stats(`confirm → the frame drawing the toast, ${LINES}-line cash sale, printing off`, unprinted.map((r) => r.ms)))
+  console.log(stats('  until the toast is in the page', unprinted.map((r) => r.dom)))
   console.log(`  ${callsPer(unprinted)} shell calls per confirm:\n    ${unprinted.at(-1)!.calls.join('\n    ')}`)
   console.log(`queue received ${jobs} jobs for ${SALES} sales (receipt + drawer each)`)
 })

@@ -2,6 +2,7 @@
 // created. Reporting never blocks or undoes a sale: one that cannot be reported stays stored,
 // `pending` with the failure text, and its receipt prints without a ZATCA QR code.
 import { getDatabase } from '../data/database'
+import type { BatchResult, BatchStatement } from '../data/sqlTypes'
 import { parseJsonRecord } from '../data/values'
 import { getLocalSale, type LocalSaleRow } from '../pos'
 import { buildSaleInvoice } from './saleInvoice'
@@ -51,25 +52,29 @@ async function report(saleId: string, reference: string, sale: LocalSaleRow): Pr
   })
 }
 
-// The settings read and the not_required mark in one call: the mark holds the same condition as
-// the settings' flag, so with reporting on the sale is left as it is for the report.
-async function settingsMarkingSaleWhileOff(saleId: string): Promise<ZatcaSettings> {
-  const db = await getDatabase()
-  const [rows] = await db.batchWithRows([
-    zatcaSettingsStatement(),
-    markZatcaNotRequiredWhere('sales', saleId, ZATCA_REPORTING_OFF),
-  ])
+/**
+ * The settings read and the not_required mark together: the mark holds the same condition as the
+ * settings' flag, so with reporting on the sale is left as it is for the report. The sale may run
+ * them in its own batch and hand their answers to submitSaleToZatca.
+ */
+export function saleZatcaStatements(saleId: string): BatchStatement[] {
+  return [zatcaSettingsStatement(), markZatcaNotRequiredWhere('sales', saleId, ZATCA_REPORTING_OFF)]
+}
+
+async function settingsMarkingSaleWhileOff(saleId: string, answered?: BatchResult[]): Promise<ZatcaSettings> {
+  const [rows] = answered ?? (await (await getDatabase()).batchWithRows(saleZatcaStatements(saleId)))
   return zatcaSettingsOf(rows as Array<{ key: string; value: string | null }>)
 }
 
 /**
  * Reports one stored sale and answers whether reporting is on (the row may then hold its QR
- * text). With reporting off it only marks the sale `not_required`. Throws
+ * text). With reporting off it only marks the sale `not_required`; `answered`, the answers of
+ * saleZatcaStatements when they ran with the sale, stand for that read and mark. Throws
  * LOCAL_SALE_MISSING or LOCAL_REFERENCE_MISSING before any change; every later failure leaves
  * the sale `pending` with its text and resolves normally.
  */
-export async function submitSaleToZatca(saleId: string): Promise<boolean> {
-  const settings = await settingsMarkingSaleWhileOff(saleId)
+export async function submitSaleToZatca(saleId: string, answered?: BatchResult[]): Promise<boolean> {
+  const settings = await settingsMarkingSaleWhileOff(saleId, answered)
   if (!settings.zatca_enabled) return false
   const sale = await getLocalSale(saleId)
   if (!sale) throw new Error(LOCAL_SALE_MISSING)

@@ -6,7 +6,7 @@ import { getBusinessProfile, type BusinessProfile } from '../data/businessSettin
 import { nowIso, parseJsonRecord, trimOrNull } from '../data/values'
 import { getAuthSession } from '../frame/auth/authSession'
 import { FrameError } from '../frame/messages'
-import { submitSaleToZatca } from '../documents'
+import { saleZatcaStatements, submitSaleToZatca } from '../documents'
 import { printSaleThenOpenDrawer } from '../printing'
 import { buildSalePayload, type SaleDraft } from './salePayload'
 import { buildSaleReceipt, type SaleReceiptSource } from './saleReceiptRecord'
@@ -77,10 +77,12 @@ export async function storeScreenSale(draft: SaleDraft, context: ReceiptContext)
   // The day's order number is drawn in the sale's own read and written with its row; the key
   // is set here so it keeps its place in the stored record.
   payload.order_number = null
-  const sale = await createLocalSaleRecord({ tenant_id: session.tenant_id, domain: session.domain, payload })
+  // The reporting settings are read and the sale marked in the sale's own batch when it can.
+  const request = { tenant_id: session.tenant_id, domain: session.domain, payload }
+  const sale = await createLocalSaleRecord(request, { alongside: saleZatcaStatements })
   payload.order_number = sale.orderNumber
 
-  const reportingOn = await bestEffort('Offline ZATCA processing failed:', () => submitSaleToZatca(sale.id))
+  const reportingOn = await bestEffort('Offline ZATCA processing failed:', () => submitSaleToZatca(sale.id, sale.alongside))
   const stored = await storedRow(sale, reportingOn)
   await printReceipt(sale, payload, stored, context)
   const reference = trimOrNull(stored ? parseJsonRecord(stored.payload).reference_no : null)

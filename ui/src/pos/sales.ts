@@ -11,7 +11,7 @@ import {
   takeDocumentNumberStatement,
   type AllocatedNumber,
 } from '../data/documentNumbers'
-import { GUARD_CHANGED_NOTHING } from '../data/sqlTypes'
+import { GUARD_CHANGED_NOTHING, type BatchResult } from '../data/sqlTypes'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
 import { createKitchenOrderForSale, kitchenSaleReadStatements, type KitchenSaleRead } from '../kitchen'
@@ -131,15 +131,34 @@ function saleInsert(h: SaleHeader): BatchStatement {
   )
 }
 
+/** Statements of the caller's that ride in the sale's own batch, after the sale (see SaleOptions). */
+export type AlongsideSale = (saleId: string) => BatchStatement[]
+
+export interface SaleOptions {
+  /**
+   * Statements run in the batch that stores the sale, after it, whose answers come back in
+   * `CreatedLocalSale.alongside`; should that batch fail they are left out, and the caller runs
+   * its own step as it would without them.
+   */
+  alongside?: AlongsideSale
+}
+
+interface StoredSale {
+  kitchen?: KitchenSaleRead
+  alongside?: BatchResult[]
+}
+
 // The reference spent, the sales row, its lines in cart order and the stock decrements, in one
-// atomic batch, followed by the kitchen's reads of the stored sale, whose rows it answers. Should
-// that batch fail, it is tried once more without the kitchen's reads: a failure of the kitchen's
-// own never fails the sale (the kitchen then reads for itself), and one of the sale's fails again.
+// atomic batch, followed by the kitchen's reads of the stored sale and the caller's statements,
+// whose answers it keeps. Should that batch fail, it is tried once more with the sale alone: a
+// failure of the kitchen's or the caller's own never fails the sale (each then takes its step for
+// itself), and one of the sale's fails again.
 async function storeSale(
   h: SaleHeader,
   lines: SaleLine[],
   take: BatchStatement | null,
-): Promise<KitchenSaleRead | undefined> {
+  alongside: AlongsideSale | undefined,
+): Promise<StoredSale> {
   const payload = h.request.payload
   const document = [
     ...(take ? [take] : []),
@@ -148,10 +167,15 @@ async function storeSale(
     ...lines.flatMap((line) => stockDecrement(line, h.warehouseId, h.at) ?? []),
   ]
   const kitchen = kitchenSaleReadStatements(h.saleId)
-  let read: KitchenSaleRead | undefined
+  const extra = alongside?.(h.saleId) ?? []
+  let answers: StoredSale = {}
   try {
-    const results = await (await getDatabase()).batchWithRows([...document, ...kitchen])
-    read = results.slice(document.length) as KitchenSaleRead
+    const results = await (await getDatabase()).batchWithRows([...document, ...kitchen, ...extra])
+    const kitchenEnd = document.length + kitchen.length
+    answers = {
+      kitchen: results.slice(document.length, kitchenEnd) as KitchenSaleRead,
+      alongside: alongside ? results.slice(kitchenEnd) : undefined,
+    }
   } catch (error) {
     if (error === GUARD_CHANGED_NOTHING) throw error
     await writeAllOrNothing(document)
@@ -166,7 +190,7 @@ async function storeSale(
       after: line.stockBefore - line.quantity,
     })
   }
-  return read
+  return answers
 }
 
 // A kitchen failure never undoes the sale: it is logged and the sale goes on.
@@ -200,27 +224,29 @@ export interface CreatedLocalSale {
   orderNumber: number
   /** The `payload` column as written. */
   payload: string
+  /** The answers of the `alongside` statements, when they ran with the sale. */
+  alongside?: BatchResult[]
 }
 
 /** createLocalSale, answering what the sale drew, so its caller need not read the row back. */
-export async function createLocalSaleRecord(request: CreateSaleRequest): Promise<CreatedLocalSale> {
+export async function createLocalSaleRecord(request: CreateSaleRequest, options: SaleOptions = {}): Promise<CreatedLocalSale> {
   const db = await getDatabase()
   await ensureSaleProjectColumns(db)
   try {
-    return await storeLocalSale(request, (payload, warehouseId, needsOrderNumber) =>
+    return await storeLocalSale(request, options, (payload, warehouseId, needsOrderNumber) =>
       readsForSale(db, payload, warehouseId, needsOrderNumber),
     )
   } catch (error) {
     // Another document took the number between the read and the write: nothing was stored, and
     // the sale is taken again the way that spends its number first.
     if (error !== GUARD_CHANGED_NOTHING) throw error
-    return storeLocalSale(request, (payload, warehouseId) => readsOneByOne(payload, warehouseId))
+    return storeLocalSale(request, options, (payload, warehouseId) => readsOneByOne(payload, warehouseId))
   }
 }
 
 type ReadsOf = (payload: SalePayload, warehouseId: number, needsOrderNumber: boolean) => Promise<SaleReads>
 
-async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Promise<CreatedLocalSale> {
+async function storeLocalSale(request: CreateSaleRequest, options: SaleOptions, readsOf: ReadsOf): Promise<CreatedLocalSale> {
   const saleId = newLocalId()
   const at = nowIso()
   const payload: SalePayload = request.payload ?? {}
@@ -233,7 +259,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
   if (reference) stored.reference_no = reference
 
   let header: SaleHeader
-  let kitchenRead: KitchenSaleRead | undefined
+  let written: StoredSale
   try {
     const projectId = await reads.projectId()
     if (needsOrderNumber) {
@@ -244,7 +270,7 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
     try {
       if (!Number.isFinite(warehouseId) || warehouseId === 0) throw new Error(WAREHOUSE_MISSING)
       const lines = await reads.lines()
-      kitchenRead = await storeSale(header, lines, reads.take)
+      written = await storeSale(header, lines, reads.take, options.alongside)
     } catch (error) {
       if (error !== GUARD_CHANGED_NOTHING) console.error('Create local sale database error:', error)
       throw error
@@ -255,14 +281,14 @@ async function storeLocalSale(request: CreateSaleRequest, readsOf: ReadsOf): Pro
     throw error
   }
 
-  await sendToKitchen(header, reference, kitchenRead)
+  await sendToKitchen(header, reference, written.kitchen)
   console.log('Local sale created:', {
     id: saleId,
     reference_no: reference,
     order_number: orderNumber,
     order_type: payload.order_type ?? 'takeaway',
   })
-  return { id: saleId, reference, orderNumber, payload: JSON.stringify(stored) }
+  return { id: saleId, reference, orderNumber, payload: JSON.stringify(stored), alongside: written.alongside }
 }
 
 // The refusal is what the caller hears; a failure to spend the number is only logged.

@@ -5,9 +5,10 @@ import {
   countFailedSyncSales,
   countPendingSyncSales,
   getLastSyncedSale,
+  saleZatcaStatements,
   submitSaleToZatca,
 } from '../../src/documents'
-import { createLocalSale, getLocalSale } from '../../src/pos'
+import { createLocalSale, createLocalSaleRecord, getLocalSale } from '../../src/pos'
 import { addProduct, salePayload, saleRequest } from '../pos/catalogue'
 import { registerAtFake, zatcaEnv, type ZatcaEnv } from './zatcaFixture'
 
@@ -74,6 +75,22 @@ describe('reporting a sale', () => {
     await submitSaleToZatca('no-such-sale')
     expect((await zatcaColumns(id)).zatca_status).toBe('not_required')
     expect(env.fake.requests).toEqual([])
+  })
+
+  // The settings read and the mark may ride in the sale's own batch: the answer and the row are
+  // the same as by a call of their own, and no further call is made while reporting is off.
+  it.each([
+    ['off', false, 'not_required', 0],
+    ['registered', true, 'reported', 1],
+  ] as const)('with reporting %s, the read and mark taken with the sale answer the same', async (_, registered, status, posts) => {
+    if (registered) await registerAtFake()
+    const sale = await createLocalSaleRecord(saleRequest(salePayload([{ product: 1 }])), { alongside: saleZatcaStatements })
+    expect(sale.alongside).toHaveLength(2)
+    const callsBefore = env.shell.calls.length
+    expect(await submitSaleToZatca(sale.id, sale.alongside)).toBe(registered)
+    if (!registered) expect(env.shell.calls.length).toBe(callsBefore)
+    expect((await getLocalSale(sale.id))!.zatca_status).toBe(status)
+    expect(invoicePosts()).toHaveLength(posts)
   })
 
   it('sends the invoice record of the sale and its customer, and stores what the service reported', async () => {

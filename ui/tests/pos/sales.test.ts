@@ -159,6 +159,25 @@ describe('storing a sale', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
+  // A caller's statements ride in the sale's batch; their failure leaves them out, never the sale.
+  test.each([
+    ['answer', "SELECT value FROM app_settings WHERE key = 'language'", [[{ value: 'ar' }]]],
+    ['fail', 'UPDATE no_such_table SET x = 1', undefined],
+  ])('statements alongside the sale that %s', async (_, query, answered) => {
+    sqlite().exec("INSERT OR REPLACE INTO app_settings (key, value, created_at, updated_at) VALUES ('language', 'ar', '', '')")
+    const seen: string[] = []
+    const sale = await createLocalSaleRecord(saleRequest(salePayload([{ product: 1 }])), {
+      alongside: (saleId) => {
+        seen.push(saleId)
+        return [{ query, rows: true }]
+      },
+    })
+    expect(seen).toEqual([sale.id])
+    expect(sale.alongside).toEqual(answered)
+    expect([sale.reference, count('sales'), count('sale_items'), stockOf(sqlite(), 1)]).toEqual(['INV-000001', 1, 1, 4])
+    expect(console.error).not.toHaveBeenCalled()
+  })
+
   test('an unknown project is refused', async () => {
     await expect(sell(salePayload([{ product: 1 }], { project_id: ' p-1 ' }))).rejects.toThrow('المشروع المحدد غير موجود')
     expect(count('sales')).toBe(0)

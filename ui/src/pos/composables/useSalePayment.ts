@@ -1,7 +1,7 @@
 // The payment of the cart: opening the dialog, the method, the amount paid and its note, and the
 // confirmation that stores the sale, shows its order number and resets the screen. One opening and
 // one sale at a time: the guards are taken before the first await, so a double click or a second
-// F8 never starts a second sale, and once a sale is stored the cart is gone before anything else.
+// F8 never starts a second sale, and a stored sale keeps them until its cart is gone.
 import { computed, ref, type ComputedRef } from 'vue'
 import { shownMessage, type ShownMessage } from '../../frame/messages'
 import { zeroPad } from '../../data/values'
@@ -24,6 +24,23 @@ export function forgetStoredCart(): void {
   } catch {
     // no storage: nothing was kept either
   }
+}
+
+// Longest wait for a frame: a hidden window draws none, and the screen must still reset.
+const PAINT_WAIT_MS = 100
+
+/** Resolves once the next frame has been drawn, or after PAINT_WAIT_MS without one. */
+function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, PAINT_WAIT_MS)
+    requestAnimationFrame(() => {
+      // A frame's callbacks run before it is drawn; a task queued from them runs after.
+      setTimeout(() => {
+        clearTimeout(fallback)
+        resolve()
+      }, 0)
+    })
+  })
 }
 
 export interface SalePaymentOptions {
@@ -163,17 +180,23 @@ export function useSalePayment(options: SalePaymentOptions) {
       }
       stored = await storeScreenSale(draft, context)
     } catch (error) {
+      saving.value = false
       message.value = shownMessage(error, 'pos.msg108')
       return
+    }
+    // The sale is stored. The toast is drawn first, on its own: emptying the cart and closing the
+    // dialog redraw much of the screen, so they follow in the next frame. Until the cart is empty
+    // `saving` stays set, which refuses a second confirm.
+    options.toast.show(saleSavedMessage(stored.orderNumber), SALE_SAVED_TOAST_MS)
+    try {
+      await afterNextPaint()
     } finally {
+      cart.clear()
+      open.value = false
+      resetPayment()
+      forgetStoredCart()
       saving.value = false
     }
-    // The sale is stored: the cart goes first, so nothing can confirm it again.
-    cart.clear()
-    open.value = false
-    resetPayment()
-    forgetStoredCart()
-    options.toast.show(saleSavedMessage(stored.orderNumber), SALE_SAVED_TOAST_MS)
     try {
       await options.resetScreen()
     } catch (error) {
