@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "lib/plain_json.hh"
 #include "shell/capability.hh"
 #include "shell/plugins/os_plugin.hh"
 
@@ -241,6 +242,8 @@ Result<Json> parse_page_json(std::string_view text) {
     return fail("the message is nested deeper than " + std::to_string(kMaxPageJsonDepth) +
                 " levels");
   }
+  // Most messages are plain enough for the quick reader; the rest are read in full.
+  if (std::optional<Json> plain = read_plain_json(text)) return std::move(*plain);
   Json value = Json::parse(text, nullptr, false);
   if (value.is_discarded()) return fail("the message is not JSON");
   return value;

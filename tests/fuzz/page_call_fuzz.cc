@@ -1,15 +1,24 @@
 // A page message as either transport receives it: parsed, refused when too deep, its arguments
-// decoded by every command's schema, and written back as the page's JSON text.
+// decoded by every command's schema, and written back as the page's JSON text. What the quick
+// reader answers must be what Json::parse gives (CBOR tells the kinds of numbers apart).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <tuple>
 
 #include "lib/command_schemas.hh"
+#include "lib/plain_json.hh"
 #include "shell/shell.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (text.size() < 4096) {
+    if (auto quick = zelvora::read_plain_json(text)) {
+      const zelvora::Json full = zelvora::Json::parse(text, nullptr, false);
+      if (full.is_discarded() || zelvora::Json::to_cbor(*quick) != zelvora::Json::to_cbor(full)) std::abort();
+    }
+  }
   auto call = zelvora::shell::parse_page_call(text);
   if (!call) return 0;
   std::apply(

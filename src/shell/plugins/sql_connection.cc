@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <system_error>
@@ -42,6 +43,10 @@ constexpr const char* kOutsideFolder =
     "a database may be attached or written only inside the data folder";
 constexpr const char* kNoGlobalFolders = "the folders SQLite uses for its files cannot be changed";
 
+// Statements kept prepared per connection for their next run (a page runs the same few texts
+// again and again).
+constexpr std::size_t kKeptStatements = 32;
+
 }  // namespace
 
 struct SqlConnection::Handle {
@@ -55,6 +60,13 @@ struct SqlConnection::Handle {
   StopReason stopped = StopReason::none;
   bool screening = false;  // a page's statement is being prepared
   std::string refusal;     // why the authorizer refused something during this call
+  // What the authorizer saw while a page's statement was prepared: only rows read and written
+  // (no schema, pragma, attachment or transaction), and at least one row statement.
+  bool plain = true;
+  bool rows_touched = false;
+  // Plain statements kept prepared (reset, their values cleared) by their text, the most recent
+  // last. Declared after `db`, so they are finalized before it closes.
+  std::vector<std::pair<std::string, StatementPtr>> kept;
 };
 
 namespace {
@@ -80,8 +92,27 @@ bool inside_folder(const std::filesystem::path& folder, const char* name) {
 }
 
 // Keeps the page's statements inside the data folder and out of transaction control.
+// Notes whether a statement being prepared only reads and writes rows (so it may be kept).
+void note_action(Handle& handle, int action) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      handle.rows_touched = true;
+      break;
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      break;
+    default:
+      handle.plain = false;
+  }
+}
+
 int authorize(void* data, int action, const char* first, const char*, const char*, const char*) {
   auto* handle = static_cast<Handle*>(data);
+  if (handle->screening) note_action(*handle, action);
   const char* refusal = nullptr;
   switch (action) {
     case SQLITE_TRANSACTION:
@@ -135,10 +166,56 @@ bool nothing_but_blanks(sqlite3* db, const char* from, const char* end) {
   return true;
 }
 
-// Prepares the one statement of `query` as a page's statement. Fails with SQLite's message, "the
-// query holds no statement", or the one-statement text when anything but blanks follows the
-// first statement.
-Result<StatementPtr> prepare_one(Handle& handle, const std::string& query) {
+// A page's statement for one run. A plain one goes back to the connection's kept statements
+// when the run ends (reset, its values cleared); SQLite prepares a kept statement again by
+// itself when the schema changed since.
+class Prepared {
+ public:
+  Prepared(Handle& handle, std::string query, StatementPtr statement, bool keep, bool reused)
+      : handle_(&handle), query_(std::move(query)), statement_(std::move(statement)), keep_(keep),
+        reused_(reused) {}
+  Prepared(Prepared&&) = default;
+  Prepared& operator=(Prepared&&) = delete;
+  ~Prepared() {
+    if (!statement_ || !keep_) return;
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
+    auto& kept = handle_->kept;
+    if (kept.size() >= kKeptStatements) kept.erase(kept.begin());
+    kept.emplace_back(std::move(query_), std::move(statement_));
+  }
+
+  sqlite3_stmt* get() const { return statement_.get(); }
+  // Taken from the kept statements rather than prepared for this run.
+  bool reused() const { return reused_; }
+  // Finalized now, never kept.
+  void discard() { statement_.reset(); }
+
+ private:
+  Handle* handle_;
+  std::string query_;
+  StatementPtr statement_;
+  bool keep_;
+  bool reused_;
+};
+
+// The kept statement of `query`, taken out of the kept ones; null when none is kept.
+StatementPtr take_kept(Handle& handle, const std::string& query) {
+  auto& kept = handle.kept;
+  auto found = std::find_if(kept.rbegin(), kept.rend(), [&](const auto& entry) { return entry.first == query; });
+  if (found == kept.rend()) return nullptr;
+  StatementPtr statement = std::move(found->second);
+  kept.erase(std::next(found).base());
+  return statement;
+}
+
+// Prepares the one statement of `query` as a page's statement (or takes it from the kept ones,
+// unless `fresh`). Fails with SQLite's message, "the query holds no statement", or the
+// one-statement text when anything but blanks follows the first statement.
+Result<Prepared> prepare_one(Handle& handle, const std::string& query, bool fresh = false) {
+  if (!fresh) {
+    if (StatementPtr kept = take_kept(handle, query)) return Prepared(handle, query, std::move(kept), true, true);
+  }
   if (query.size() > static_cast<std::size_t>(INT_MAX)) return fail("the query is too long");
   sqlite3* db = handle.db.get();
   struct Screening {
@@ -146,6 +223,8 @@ Result<StatementPtr> prepare_one(Handle& handle, const std::string& query) {
     explicit Screening(bool& f) : flag(f) { flag = true; }
     ~Screening() { flag = false; }
   } screening(handle.screening);
+  handle.plain = true;
+  handle.rows_touched = false;
   const char* end = query.data() + query.size();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -155,8 +234,11 @@ Result<StatementPtr> prepare_one(Handle& handle, const std::string& query) {
   }
   StatementPtr statement(raw);
   if (!statement) return fail("the query holds no statement");
+  const bool plain = handle.plain && handle.rows_touched;
   if (!nothing_but_blanks(db, tail, end)) return fail(kOneStatementOnly);
-  return statement;
+  // A statement that may change the schema leaves the kept ones to be prepared again anyway.
+  if (!plain) handle.kept.clear();
+  return Prepared(handle, query, std::move(statement), plain, false);
 }
 
 Result<Unit> bind_value(sqlite3_stmt* statement, int index, const Json& value) {
@@ -250,12 +332,16 @@ Result<Unit> step_to_end(sqlite3* db, sqlite3_stmt* statement, Json* rows) {
   }
 }
 
-Result<StatementPtr> prepare_bound(Handle& handle, const SqlStatement& statement) {
-  auto prepared = prepare_one(handle, statement.query);
+Result<Prepared> prepare_bound(Handle& handle, const SqlStatement& statement, bool fresh = false) {
+  auto prepared = prepare_one(handle, statement.query, fresh);
   if (!prepared) return prepared;
   auto bound = bind_all(prepared->get(), statement.values);
-  if (!bound) return fail(bound.error());
-  return prepared;
+  if (bound) return prepared;
+  if (!prepared->reused()) return fail(bound.error());
+  // A kept statement fails as a fresh one would: first on what preparing it finds now (a table
+  // gone since it was kept), then on its values.
+  prepared->discard();
+  return prepare_bound(handle, statement, true);
 }
 
 Result<Json> execute_on(Handle& handle, const SqlStatement& statement) {

@@ -339,6 +339,58 @@ TEST_F(SqlPluginTest, LeavesTransactionsToTheBatch) {
 }
 
 // Counts for ever: only a stop ends it.
+constexpr const char* kEndlessCount =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+// The connection keeps the page's plain statements prepared for their next run: each run must
+// answer what a statement prepared for it would.
+TEST_F(SqlPluginTest, RunsAStatementAgainAsAFreshOneWould) {
+  load_with_items();
+  const std::string insert = "INSERT INTO products (name, price) VALUES (?, ?)";
+  EXPECT_EQ(execute(insert, {"tea", 5}), Json::parse(R"({"rowsAffected":1,"lastInsertId":1})"));
+  EXPECT_EQ(execute(insert, {"coffee", nullptr}), Json::parse(R"({"rowsAffected":1,"lastInsertId":2})"));
+  const std::string by_id = "SELECT name, price FROM products WHERE id = ?";
+  EXPECT_EQ(select(by_id, {2}), Json::parse(R"([{"name":"coffee","price":null}])"));
+  EXPECT_EQ(select(by_id, {1}), Json::parse(R"([{"name":"tea","price":5.0}])"));
+  EXPECT_EQ(select(by_id, Json::array()), "!the statement takes 1 values but 0 were given");
+  EXPECT_EQ(select(by_id, {{{"not", "a value"}}}),
+            "!value 1 cannot be bound: only numbers, texts, booleans and null can");
+  EXPECT_EQ(select(by_id, {3}), Json::array());
+  // A run that fails, or is stopped, leaves the next one whole.
+  const std::string with_id = "INSERT INTO products (id, name) VALUES (?, ?)";
+  EXPECT_EQ(execute(with_id, {1, "again"}), "!UNIQUE constraint failed: products.id");
+  EXPECT_EQ(execute(with_id, {3, "milk"}), Json::parse(R"({"rowsAffected":1,"lastInsertId":3})"));
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(select(kEndlessCount), "!the statement was stopped: it ran longer than 300 ms");
+    EXPECT_EQ(execute("BEGIN"),
+              "!transaction statements are not allowed: each call is its own transaction, and a batch is one");
+    EXPECT_EQ(execute("ATTACH '/tmp/elsewhere.db' AS elsewhere"),
+              "!a database may be attached or written only inside the data folder");
+  }
+  EXPECT_EQ(batch(Json::array({{{"query", with_id}, {"values", {4, "salt"}}},
+                               {{"query", by_id}, {"values", {4}}, {"rows", true}}})),
+            Json::parse(R"([{"rowsAffected":1,"lastInsertId":4},[{"name":"salt","price":null}]])"));
+
+  // Another connection changes the tables under the kept statements.
+  const std::string every_column = "SELECT * FROM products WHERE id = ?";
+  EXPECT_EQ(select(every_column, {1}), Json::parse(R"([{"id":1,"name":"tea","price":5.0,"active":null}])"));
+  const std::string quantity = "SELECT qty FROM items WHERE id = ?";
+  EXPECT_EQ(select(quantity, {1}), Json::array());
+  auto other = make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::milliseconds(300)});
+  auto run_other = [&](const char* query) {
+    auto answer = other->call("execute", {{"db", kDb}, {"query", query}, {"values", Json::array()}}, caller);
+    ASSERT_TRUE(answer && answer->ok()) << query << ": " << (answer ? answer->error() : "");
+  };
+  ASSERT_EQ(other->call("load", {{"db", kDb}}, caller)->value(), kDb);
+  run_other("ALTER TABLE products RENAME COLUMN name TO title");
+  run_other("DROP TABLE items");
+  EXPECT_EQ(select(every_column, {1}), Json::parse(R"([{"id":1,"title":"tea","price":5.0,"active":null}])"));
+  EXPECT_EQ(select(by_id, {1}), "!no such column: name");
+  // Wrong values for a statement whose table is gone: the table is named first, as a fresh one does.
+  EXPECT_EQ(select(quantity, Json::array()), "!no such table: items");
+}
+
+// Counts for ever: only a stop ends it.
 constexpr const char* kEndless =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
