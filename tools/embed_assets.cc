@@ -33,12 +33,13 @@ std::vector<std::uint8_t> read_file(const fs::path& file) {
 }
 
 // A C++ string literal body: printable bytes as they are, the rest as three-digit octal escapes
-// (fixed width, so a following digit can never be swallowed).
+// (fixed width, so a following digit can never be swallowed). '?' is escaped too: "??/" and its
+// kin read as trigraphs to the compiler's warnings.
 void write_literal(std::ostream& out, const std::string& bytes) {
   std::size_t column = 0;
   out << "    \"";
   for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
+    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"' && c != '?') {
       out << static_cast<char>(c);
       column += 1;
     } else {

@@ -4,7 +4,7 @@ import { defineConfig, type Plugin } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 export default defineConfig({
-  plugins: [vue(), bundledNotices()],
+  plugins: [vue(), bundledNotices(), preloadStartChunks()],
   base: '/',
   // Our catalogues are plain texts with their own compiler (i18n/appI18n.ts) and use the
   // composition API only: vue-i18n's message compiler, legacy API and components stay out.
@@ -72,6 +72,40 @@ function bundledNotices(): Plugin {
       }
       const notices = [...roots].sort().map(notice)
       writeFileSync(`${outDir}-notices.txt`, notices.join('\n'))
+    },
+  }
+}
+
+// The page's start loads the root component and the router (with the sign-in page) as soon as
+// the entry has run; naming them in index.html lets the web view fetch them while it still reads
+// the entry. The catalogue is left out: which one is needed depends on the saved language.
+const START_MODULES = ['/src/App.vue', '/src/frame/router/appRouter.ts']
+
+function preloadStartChunks(): Plugin {
+  return {
+    name: 'zelvora-preload-start-chunks',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const bundle = context.bundle ?? {}
+        const chunks = Object.values(bundle).filter((item) => item.type === 'chunk')
+        const files = new Set<string>()
+        const add = (fileName: string) => {
+          const chunk = chunks.find((item) => item.fileName === fileName)
+          if (!chunk || chunk.isEntry || files.has(fileName) || html.includes(`/${fileName}"`)) return
+          files.add(fileName)
+          for (const imported of chunk.imports) add(imported)
+        }
+        for (const chunk of chunks) {
+          if (START_MODULES.some((path) => chunk.facadeModuleId?.endsWith(path))) add(chunk.fileName)
+        }
+        return [...files].map((file) => ({
+          tag: 'link',
+          attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },
+          injectTo: 'head' as const,
+        }))
+      },
     },
   }
 }

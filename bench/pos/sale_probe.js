@@ -3,7 +3,7 @@
 // stock, sign-out and sign-in (so the screen loads them), then N sales of 10 lines, cash, printing
 // and the drawer off. Logs per sale "ZELVORA bench sale DOM FRAME CALLS": ms from the confirm
 // click until the toast is in the page, until the frame that draws it begins, and
-// the calls the page made meanwhile; then "ZELVORA bench floor COMMIT SELECT FRAME" (medians of one
+// the calls the page made meanwhile; then "ZELVORA bench floor COMMIT SELECT FRAME" (means of one
 // call committing one row, one SELECT 1 and one frame, timed here in the same window) and
 // "ZELVORA bench done".
 (function () {
@@ -39,10 +39,6 @@
     var field = document.querySelector('[name="' + name + '"]');
     field.value = value;
     field.dispatchEvent(new Event('input', { bubbles: true }));
-  }
-  function median(list) {
-    var sorted = list.slice().sort(function (a, b) { return a - b; });
-    return sorted[Math.floor(sorted.length / 2)];
   }
   var barcodeOf = function (i) { return '629' + String(i).padStart(10, '0'); };
 
@@ -116,22 +112,22 @@
     });
   }
 
+  // The page's clock ticks in whole milliseconds here: each floor is the mean of a run of calls.
+  async function meanOf(times, call) {
+    var before = performance.now();
+    for (var i = 0; i < times; i++) await call();
+    return (performance.now() - before) / times;
+  }
+
   async function floors() {
-    var commit = [], select = [], frames = [];
-    for (var i = 0; i < 200; i++) {
-      var t = performance.now();
-      await shell.invoke('plugin:sql|execute', { db: DB, query: 'INSERT INTO bench_floor (v) VALUES (?)', values: ['x'] });
-      commit.push(performance.now() - t);
-      t = performance.now();
-      await shell.invoke('plugin:sql|select', { db: DB, query: 'SELECT 1', values: [] });
-      select.push(performance.now() - t);
-    }
-    for (var f = 0; f < 60; f++) {
-      var before = performance.now();
-      await frame();
-      frames.push(performance.now() - before);
-    }
-    log('floor ' + median(commit).toFixed(2) + ' ' + median(select).toFixed(2) + ' ' + median(frames).toFixed(2));
+    var commit = await meanOf(200, function () {
+      return shell.invoke('plugin:sql|execute', { db: DB, query: 'INSERT INTO bench_floor (v) VALUES (?)', values: ['x'] });
+    });
+    var select = await meanOf(200, function () {
+      return shell.invoke('plugin:sql|select', { db: DB, query: 'SELECT 1', values: [] });
+    });
+    var frameMs = await meanOf(60, frame);
+    log('floor ' + commit.toFixed(3) + ' ' + select.toFixed(3) + ' ' + frameMs.toFixed(2));
   }
 
   async function run() {

@@ -84,7 +84,7 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
     calls += s.calls;
   }
   std::printf("%zu sales of 10 lines in the window, 20,000 products, printing off\n", all.size());
-  std::printf("floor: one call committing one row %.2f ms, one SELECT 1 %.2f ms, one frame %.2f ms\n", commit, select, frame);
+  std::printf("floor (means): one call committing one row %.3f ms, one SELECT 1 %.3f ms, one frame %.2f ms\n", commit, select, frame);
   line("confirm -> toast in the page", dom, commit);
   line("confirm -> the frame that draws the toast", drawn, commit);
   std::printf("%.2f calls per confirm\n", all.empty() ? 0.0 : calls / static_cast<double>(all.size()));

@@ -233,13 +233,16 @@ void LoopbackServer::State::run_reactor() {
         [[maybe_unused]] ssize_t got = ::read(wake.get(), &count, sizeof count);
       } else if (auto it = conns.find(fd); it != conns.end()) {
         Conn& conn = *it->second;
+        const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
         if (conn.phase != Conn::Phase::active) {
           on_readable(conn);
-        } else {
+        } else if (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
           // The peer left while its request is answered: the answer's caller is gone.
           conn.peer_done = true;
           conn.gone.request_stop();
         }
+        // Else bytes of a pipelined request, reported before take_returned() above made the
+        // connection active again: they stay in the socket for its worker.
       }
     }
     if (Clock::now() >= next_sweep) {

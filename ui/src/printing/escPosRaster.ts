@@ -19,30 +19,38 @@ export const RECEIPT_LINE_FEEDS = 4
 /** ESC p 0 25 250: a pulse on drawer pin 2, 50 ms on and 500 ms off. */
 export const CASH_DRAWER_PULSE: readonly number[] = Object.freeze([0x1b, 0x70, 0x00, 0x19, 0xfa])
 
-// Opaque enough and darker than grey 165 prints a dot.
-function isBlack(r: number, g: number, b: number, a: number): boolean {
-  return a >= 128 && (299 * r + 587 * g + 114 * b) / 1000 < 165
-}
-
 /** The job for `pixels`, with `lineFeeds` LF bytes before the cut. Rows above 65,535 cannot be expressed. */
 export function encodeRaster(pixels: RasterPixels, lineFeeds: number = RECEIPT_LINE_FEEDS): number[] {
   const { width: w, height: h, data } = pixels
   const n = Math.ceil(w / 8)
-  const out: number[] = [0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, n % 256, Math.floor(n / 256) % 256, h % 256, Math.floor(h / 256) % 256]
+  const head = [0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, n % 256, Math.floor(n / 256) % 256, h % 256, Math.floor(h / 256) % 256]
+  // Most of a receipt is opaque white, whose four bytes read as one word of all ones.
+  const words = data instanceof Uint8ClampedArray && data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, w * h) : null
+  // A receipt is some 100,000 bytes: they are packed into one typed array first, then copied out once.
+  const body = new Uint8Array(n * h)
+  let at = 0
   for (let y = 0; y < h; y++) {
+    let dot = y * w
     for (let c = 0; c < n; c++) {
+      const dots = Math.min(8, w - 8 * c)
       let byte = 0
-      for (let b = 0; b < 8; b++) {
-        const x = 8 * c + b
-        if (x >= w) break
-        const i = 4 * (y * w + x)
-        if (isBlack(data[i], data[i + 1], data[i + 2], data[i + 3])) byte |= 0x80 >> b
+      for (let b = 0; b < dots; b++, dot++) {
+        if (words !== null && words[dot] === 0xffffffff) continue
+        const i = 4 * dot
+        // Opaque enough and darker than grey 165 prints a dot.
+        if (data[i + 3] >= 128 && 299 * data[i] + 587 * data[i + 1] + 114 * data[i + 2] < 165_000) byte |= 0x80 >> b
       }
-      out.push(byte)
+      body[at++] = byte
     }
   }
-  for (let i = 0; i < lineFeeds; i++) out.push(0x0a)
-  out.push(0x1d, 0x56, 0x00)
+  const out = new Array<number>(head.length + body.length + lineFeeds + 3)
+  let o = 0
+  for (const byte of head) out[o++] = byte
+  for (let k = 0; k < body.length; k++) out[o++] = body[k]
+  for (let k = 0; k < lineFeeds; k++) out[o++] = 0x0a
+  out[o++] = 0x1d
+  out[o++] = 0x56
+  out[o] = 0x00
   return out
 }
 
