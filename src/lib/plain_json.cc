@@ -70,6 +70,8 @@ class PlainReader {
     if (depth_ > kPlainJsonMaxDepth) return false;
     ++at_;
     out = Json::object();
+    // A page's objects have a few keys: room for them at once, not one growth per key.
+    out.get_ref<Json::object_t&>().reserve(4);
     skip_blanks();
     if (take('}')) return true;
     for (;;) {

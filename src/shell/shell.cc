@@ -260,7 +260,7 @@ Result<PageCall> parse_page_call(std::string_view text) {
   if (cmd == message->end() || !cmd->is_string()) {
     return fail("expected {\"cmd\": NAME, \"args\": {...}}");
   }
-  PageCall call{cmd->get<std::string>(), Json::object()};
+  PageCall call{std::move(cmd->get_ref<std::string&>()), Json::object()};
   if (auto args = message->find("args"); args != message->end() && !args->is_null()) {
     call.args = std::move(*args);
   }
