@@ -46,6 +46,7 @@ constexpr const char* kNoGlobalFolders = "the folders SQLite uses for its files 
 // Statements kept prepared per connection for their next run (a page runs the same few texts
 // again and again).
 constexpr std::size_t kKeptStatements = 32;
+constexpr std::size_t kSlowRemembered = 32;
 
 }  // namespace
 
@@ -67,6 +68,8 @@ struct SqlConnection::Handle {
   // Plain statements kept prepared (reset, their values cleared) by their text, the most recent
   // last. Declared after `db`, so they are finalized before it closes.
   std::vector<std::pair<std::string, StatementPtr>> kept;
+  // Hashes of the texts that outran select_at_once's budget, the most recent last.
+  std::vector<std::size_t> slow;
 };
 
 namespace {
@@ -188,6 +191,8 @@ class Prepared {
   sqlite3_stmt* get() const { return statement_.get(); }
   // Taken from the kept statements rather than prepared for this run.
   bool reused() const { return reused_; }
+  // Only reads and writes rows (what may be kept).
+  bool plain() const { return keep_; }
   // Finalized now, never kept.
   void discard() { statement_.reset(); }
 
@@ -482,6 +487,49 @@ Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_toke
   Turn turn(*this, std::move(gone));
   if (!turn.has_lock()) return fail("the caller is gone");
   return turn.finish(select_on(turn.handle(), statement));
+}
+
+namespace {
+
+// The rows of a plain statement that only reads, when it succeeds; nothing otherwise.
+std::optional<Json> rows_of_read(Handle& handle, const SqlStatement& statement) {
+  auto prepared = prepare_bound(handle, statement);
+  if (!prepared || !prepared->plain() || !sqlite3_stmt_readonly(prepared->get())) return std::nullopt;
+  Json rows = Json::array();
+  if (!step_to_end(handle.db.get(), prepared->get(), &rows)) return std::nullopt;
+  return rows;
+}
+
+}  // namespace
+
+std::optional<Json> SqlConnection::select_at_once(const SqlStatement& statement,
+                                                  std::chrono::microseconds budget) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  Handle& handle = *handle_;
+  const std::size_t key = std::hash<std::string>{}(statement.query);
+  if (std::find(handle.slow.begin(), handle.slow.end(), key) != handle.slow.end()) return std::nullopt;
+  handle.deadline = Clock::now() + budget;
+  handle.stopped = StopReason::none;
+  handle.refusal.clear();
+  // Another connection's lock is waited for on a worker, never here.
+  struct Armed {
+    Handle& handle;
+    explicit Armed(Handle& h) : handle(h) {
+      handle.armed = true;
+      sqlite3_busy_timeout(handle.db.get(), 0);
+    }
+    ~Armed() {
+      handle.armed = false;
+      sqlite3_busy_timeout(handle.db.get(), kBusyTimeoutMs);
+    }
+  } armed(handle);
+  std::optional<Json> rows = rows_of_read(handle, statement);
+  if (handle.stopped == StopReason::time) {
+    if (handle.slow.size() >= kSlowRemembered) handle.slow.erase(handle.slow.begin());
+    handle.slow.push_back(key);
+  }
+  return rows;
 }
 
 Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ class SqlConnection {
   // rows): the list of their results, or, after rolling everything back, the first failure's
   // text. The time limit is the whole batch's. A document's reads and writes thus take one call.
   Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
+
+  // select()'s rows, had at once on this thread when that is sure to change nothing and to be
+  // quick: the connection is free this moment, the statement only reads rows, needs no wait for
+  // another connection's lock, succeeds and ends within `budget`. Otherwise nothing, nothing
+  // changed (a run past `budget` is stopped), and the caller runs select() as ever; a statement
+  // once stopped so is not tried again here.
+  std::optional<Json> select_at_once(const SqlStatement& statement,
+                                     std::chrono::microseconds budget);
 
  private:
   // Takes the lock for one call and arms the stop for it; fails when the caller goes first.

@@ -110,6 +110,20 @@ class SqlPlugin final : public Plugin {
     early_ = std::async(std::launch::async, [this] { return open_file(early_url_); });
   }
 
+  std::optional<Json> answer_at_once(std::string_view command, const Json& args,
+                                     const Caller&) override {
+    if (command != "select") return std::nullopt;
+    try {
+      auto url = ArgReader(args, "select").text("db");
+      auto statement = statement_of(args, "select");
+      auto db = connection(url);
+      if (!db) return std::nullopt;
+      return (*db)->select_at_once(statement, limits_.at_once);
+    } catch (const DecodeError&) {
+      return std::nullopt;
+    }
+  }
+
   std::optional<Result<Json>> call(std::string_view command, const Json& args,
                                    const Caller& caller) override {
     try {
