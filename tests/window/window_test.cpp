@@ -157,6 +157,7 @@ TEST(Window, ReadsAnsweredAtOnceAnswerAsWorkersDo) {
     {"error": "no such table: nowhere"},
     {"error": "the statement takes 1 values but 0 were given"},
     {"value": [{"n": 1}]}])");
+  EXPECT_EQ(found["first"], expected);
   EXPECT_EQ(found["atOnce"], expected);
   EXPECT_EQ(found["workers"], expected);
   EXPECT_EQ(found["again"], expected);

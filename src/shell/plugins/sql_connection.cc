@@ -191,8 +191,6 @@ class Prepared {
   sqlite3_stmt* get() const { return statement_.get(); }
   // Taken from the kept statements rather than prepared for this run.
   bool reused() const { return reused_; }
-  // Only reads and writes rows (what may be kept).
-  bool plain() const { return keep_; }
   // Finalized now, never kept.
   void discard() { statement_.reset(); }
 
@@ -492,11 +490,17 @@ Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_toke
 namespace {
 
 // The rows of a plain statement that only reads, when it succeeds; nothing otherwise.
+// The rows of a kept statement that only reads, when it succeeds; nothing otherwise. Only a kept
+// one: preparing a statement cannot be stopped part-way, and a long text may take a while.
 std::optional<Json> rows_of_read(Handle& handle, const SqlStatement& statement) {
-  auto prepared = prepare_bound(handle, statement);
-  if (!prepared || !prepared->plain() || !sqlite3_stmt_readonly(prepared->get())) return std::nullopt;
+  StatementPtr kept = take_kept(handle, statement.query);
+  if (!kept) return std::nullopt;
+  Prepared prepared(handle, statement.query, std::move(kept), true, true);
+  if (!sqlite3_stmt_readonly(prepared.get()) || !bind_all(prepared.get(), statement.values)) {
+    return std::nullopt;
+  }
   Json rows = Json::array();
-  if (!step_to_end(handle.db.get(), prepared->get(), &rows)) return std::nullopt;
+  if (!step_to_end(handle.db.get(), prepared.get(), &rows)) return std::nullopt;
   return rows;
 }
 

@@ -72,10 +72,10 @@ class SqlConnection {
   Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
 
   // select()'s rows, had at once on this thread when that is sure to change nothing and to be
-  // quick: the connection is free this moment, the statement only reads rows, needs no wait for
-  // another connection's lock, succeeds and ends within `budget`. Otherwise nothing, nothing
-  // changed (a run past `budget` is stopped), and the caller runs select() as ever; a statement
-  // once stopped so is not tried again here.
+  // quick: the connection is free this moment, the statement is kept prepared from an earlier
+  // run, only reads rows, needs no wait for another connection's lock, succeeds and ends within
+  // `budget`. Otherwise nothing, nothing changed (a run past `budget` is stopped), and the caller
+  // runs select() as ever; a statement once stopped so is not tried again here.
   std::optional<Json> select_at_once(const SqlStatement& statement,
                                      std::chrono::microseconds budget);
 

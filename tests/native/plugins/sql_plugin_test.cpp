@@ -470,20 +470,32 @@ TEST_F(AtOnceTest, AnswersAReadAsSelectDoes) {
       {"SELECT json_object('a', 1, 'b', 'ب') AS j, ? AS v", {"value"}},
       {"  SELECT 7 AS n ; -- trailing blanks and a comment", Json::array()},
   };
-  for (int round = 0; round < 2; ++round) {  // fresh statements, then kept ones
-    for (const auto& [query, values] : reads) {
-      EXPECT_EQ(at_once(query, values), select(query, values)) << query;
-    }
+  for (const auto& [query, values] : reads) {
+    // Never prepared here: a statement is tried at once only once it is kept from a run.
+    EXPECT_EQ(at_once(query, values), "left") << query;
+    const Json answer = select(query, values);
+    EXPECT_EQ(at_once(query, values), answer) << query;
+    EXPECT_EQ(at_once(query, values), answer) << query;
   }
+  // Other values for a kept statement.
+  select("SELECT name FROM products WHERE id = ?", {1});
+  EXPECT_EQ(at_once("SELECT name FROM products WHERE id = ?", {1}), select("SELECT name FROM products WHERE id = ?", {1}));
 }
 
 TEST_F(AtOnceTest, LeavesToCallWhatMayWriteOrFailHavingRunNothing) {
   load_with_items();
   execute("INSERT INTO products (name, price) VALUES ('tea', 1)");
+  // Writes kept from a run of their own are still left to call().
+  const std::vector<std::string> writes = {
+      "INSERT INTO products (name) VALUES ('again') RETURNING id",
+      "UPDATE products SET price = price + 1 WHERE name = 'again' RETURNING price",
+      "DELETE FROM products WHERE name = 'again' RETURNING id"};
+  for (const auto& query : writes) ASSERT_EQ(select(query).size(), 1u) << query;
+  for (auto query = writes.rbegin(); query != writes.rend(); ++query) {
+    EXPECT_EQ(at_once(*query), "left") << *query;
+  }
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":1}])"));
   const std::vector<std::pair<std::string, Json>> left = {
-      {"INSERT INTO products (name) VALUES ('again') RETURNING id", Json::array()},
-      {"UPDATE products SET price = price + 1 RETURNING price", Json::array()},
-      {"DELETE FROM products RETURNING id", Json::array()},
       {"PRAGMA table_info(products)", Json::array()},
       {"PRAGMA user_version = 7", Json::array()},
       {"CREATE TABLE extra (a)", Json::array()},
@@ -497,22 +509,27 @@ TEST_F(AtOnceTest, LeavesToCallWhatMayWriteOrFailHavingRunNothing) {
   };
   for (int round = 0; round < 2; ++round) {
     for (const auto& [query, values] : left) EXPECT_EQ(at_once(query, values), "left") << query;
+    // Statements that fail, once more having run once.
+    for (const auto& [query, values] : left) select(query, values);
   }
   EXPECT_EQ(select("SELECT count(*) AS n, sum(price) AS total FROM products"),
             Json::parse(R"([{"n":1,"total":1.0}])"));
-  EXPECT_EQ(select("PRAGMA user_version"), Json::parse(R"([{"user_version":0}])"));
+  // What call() ran of the list: the statements that do something when they run.
+  EXPECT_EQ(select("PRAGMA user_version"), Json::parse(R"([{"user_version":7}])"));
   EXPECT_EQ(select("SELECT count(*) AS n FROM sqlite_schema WHERE name = 'extra'"),
-            Json::parse(R"([{"n":0}])"));
-  // Then call() runs them, once.
-  EXPECT_EQ(select("INSERT INTO products (name) VALUES ('again') RETURNING id"),
-            Json::parse(R"([{"id":2}])"));
-  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":2}])"));
+            Json::parse(R"([{"n":1}])"));
+  // Values that do not fit a kept statement are left to call() too.
+  select("SELECT ? AS n", {1});
+  EXPECT_EQ(at_once("SELECT ? AS n", Json::array()), "left");
+  EXPECT_EQ(at_once("SELECT ? AS n", {Json::object()}), "left");
+  EXPECT_EQ(at_once("SELECT ? AS n", {2}), Json::parse(R"([{"n":2}])"));
 
   for (const Json& args : {Json{{"query", "SELECT 1"}}, Json{{"db", kDb}},
                            Json{{"db", kDb}, {"query", "SELECT 1"}, {"values", "x"}},
                            Json{{"db", "sqlite:other.db"}, {"query", "SELECT 1"}}, Json::array()}) {
     EXPECT_EQ(at_once_args(args), "left") << args.dump();
   }
+  select("SELECT 1");
   const Json read = {{"db", kDb}, {"query", "SELECT 1"}, {"values", Json::array()}};
   for (const char* command : {"execute", "batch", "load", "close", "nothing"}) {
     EXPECT_EQ(at_once_args(read, command), "left") << command;
@@ -525,6 +542,7 @@ TEST_F(AtOnceTest, LeavesAReadToCallWhileTheDatabaseIsBusy) {
   const std::string slow =
       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
       "SELECT max(x) AS n FROM c";
+  select("SELECT 1 AS n");
   auto running = std::async(std::launch::async, [&] { return select(slow); });
   // Never waiting for it: while it holds the database, a read is left to call().
   bool left = false;
@@ -543,15 +561,20 @@ TEST_F(AtOnceTest, StopsAReadPastItsBudgetAndLeavesItToCallFromThenOn) {
   const std::string slow =
       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
       "SELECT max(x) AS n FROM c";
-  EXPECT_EQ(at_once(slow), "left");
   EXPECT_EQ(select(slow), Json::parse(R"([{"n":3000000}])"));
+  EXPECT_EQ(at_once(slow), "left") << "stopped past its budget";
+  EXPECT_EQ(select(slow), Json::parse(R"([{"n":3000000}])")) << "then run by call() as ever";
   EXPECT_EQ(at_once(slow), "left");
+  select("SELECT 1 AS n");
+  EXPECT_EQ(at_once("SELECT 1 AS n"), Json::parse(R"([{"n":1}])"));
 }
 
 // A read at once waits for no other connection's lock, and leaves the connection's own wait
 // as it was: a write still waits for another connection's transaction to end.
 TEST_F(AtOnceTest, LeavesTheConnectionsWaitForOtherWritersAsItWas) {
   load_with_items();
+  select("SELECT count(*) AS n FROM products");
+  select("SELECT name FROM products ORDER BY id");
   auto other = make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::minutes(5)});
   ASSERT_TRUE(other->call("load", {{"db", kDb}}, caller)->ok());
   auto writing = std::async(std::launch::async, [&] {

@@ -1,6 +1,6 @@
-// Reads answered at once on the main loop, and the same reads answered by workers (sent while a
-// slow read is still out, which no call may pass), give the same answers; a write sent as a
-// select runs once, on a worker.
+// Reads answered at once on the main loop, and the same reads answered by workers (run the first
+// time, or sent while a slow read is still out, which no call may pass), give the same answers; a
+// write sent as a select runs once, on a worker.
 zelvoraProbe('atOnce', function (report) {
   var shell = window.__ZELVORA__;
   var db = 'sqlite:probe-at-once.db';
@@ -39,7 +39,9 @@ zelvoraProbe('atOnce', function (report) {
   shell.invoke('plugin:sql|load', { db: db })
     .then(function () { return sql('execute', 'CREATE TABLE goods (id INTEGER PRIMARY KEY, name TEXT, price REAL, picture BLOB)'); })
     .then(function () { return sql('execute', "INSERT INTO goods (name, price, picture) VALUES ('شاي', 4.25, X'00FF10'), ('tea \"x\"', NULL, NULL)"); })
+    // A statement is answered at once only once it is kept from a run on a worker.
     .then(function () { return inTurn(reads); })
+    .then(function (answers) { found.first = answers; return inTurn(reads); })
     .then(function (answers) { found.atOnce = answers; return behindSlow(reads); })
     .then(function (behind) { found.slow = behind.slow; found.workers = behind.answers; return inTurn(reads); })
     .then(function (answers) {
