@@ -17,6 +17,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json.hh"
@@ -71,12 +72,12 @@ class SqlConnection {
   // text. The time limit is the whole batch's. A document's reads and writes thus take one call.
   Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
 
-  // select()'s rows, had at once on this thread when that is sure to change nothing and to be
+  // select()'s rows for the statement `query` with `values`, had at once on this thread when that is sure to change nothing and to be
   // quick: the connection is free this moment, the statement is kept prepared from an earlier
   // run, only reads rows, needs no wait for another connection's lock, succeeds and ends within
   // `budget`. Otherwise nothing, nothing changed (a run past `budget` is stopped), and the caller
   // runs select() as ever; a statement once stopped so is not tried again here.
-  std::optional<Json> select_at_once(const SqlStatement& statement,
+  std::optional<Json> select_at_once(std::string_view query, const Json& values,
                                      std::chrono::microseconds budget);
 
  private:

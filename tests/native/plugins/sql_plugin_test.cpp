@@ -477,6 +477,11 @@ TEST_F(AtOnceTest, AnswersAReadAsSelectDoes) {
     EXPECT_EQ(at_once(query, values), answer) << query;
     EXPECT_EQ(at_once(query, values), answer) << query;
   }
+  // Values missing or null are none, as for select().
+  for (const Json& args : {Json{{"db", kDb}, {"query", "SELECT 1"}},
+                           Json{{"db", kDb}, {"query", "SELECT 1"}, {"values", nullptr}}}) {
+    EXPECT_EQ(at_once_args(args), call("select", args)) << args.dump();
+  }
   // Other values for a kept statement.
   select("SELECT name FROM products WHERE id = ?", {1});
   EXPECT_EQ(at_once("SELECT name FROM products WHERE id = ?", {1}), select("SELECT name FROM products WHERE id = ?", {1}));
