@@ -26,17 +26,17 @@ using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
 // answered at once, sparing the loop its wake-up; a slow one never holds the window longer.
 constexpr auto kAnswerInPlace = std::chrono::microseconds(200);
 
-// The page's reply and what answers it. The worker writes the answer (as text, made there); the
-// main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
-// worker posts. The reply and the context are only ever used and released on the main loop.
 void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
   GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
-// Calls submitted and not yet answered, per lane; only the main loop touches it.
+// Calls submitted and not yet answered, one count per Lane; only the main loop touches it.
 using InFlight = std::array<unsigned, 4>;
 
+// The page's reply and what answers it. The worker writes the answer (as text, made there); the
+// main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
+// worker posts. The reply and the context are only ever used and released on the main loop.
 struct Handoff {
   std::mutex mutex;
   bool waiting = true;  // the main loop still waits in on_call

@@ -42,7 +42,7 @@ class WindowBridge {
   WebKitWebView* view_;
   WebKitUserContentManager* content_;
   std::shared_ptr<Life> life_;
-  // Calls submitted and not yet answered, per lane (shared with their answers).
+  // Calls submitted and not yet answered, one count per Lane (shared with their answers).
   std::shared_ptr<std::array<unsigned, 4>> in_flight_;
   std::string page_id_;
   std::uint64_t ticket_ = 0;
