@@ -33,6 +33,7 @@ void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std
 
 // Calls submitted and not yet answered, one count per Lane; only the main loop touches it.
 using InFlight = std::array<unsigned, 4>;
+static_assert(static_cast<std::size_t>(Lane::commands) + 1 == std::tuple_size_v<InFlight>);
 
 // The page's reply and what answers it. The worker writes the answer (as text, made there); the
 // main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
