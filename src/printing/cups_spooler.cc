@@ -3,12 +3,11 @@
 // Threads: libcups keeps its client state (server name, last error) per thread; each function
 // here opens its own connection and closes it before returning, so callers share nothing.
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
+#include "lib/shared_library.hh"
 #include "printing/spooler.hh"
 
 namespace zelvora::printing {
@@ -37,28 +36,22 @@ struct CupsLibrary {
 
 CupsLibrary load_cups() {
   CupsLibrary cups;
-  void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!library) return cups;
-  bool found = true;
-  auto bind = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
-    found = found && slot != nullptr;
-  };
-  bind(cups.httpClose, "httpClose");
-  bind(cups.httpConnect2, "httpConnect2");
-  bind(cups.cupsServer, "cupsServer");
-  bind(cups.ippPort, "ippPort");
-  bind(cups.cupsEncryption, "cupsEncryption");
-  bind(cups.cupsGetDests2, "cupsGetDests2");
-  bind(cups.cupsFreeDests, "cupsFreeDests");
-  bind(cups.cupsGetDest, "cupsGetDest");
-  bind(cups.cupsLastError, "cupsLastError");
-  bind(cups.cupsCancelJob2, "cupsCancelJob2");
-  bind(cups.cupsWriteRequestData, "cupsWriteRequestData");
-  bind(cups.cupsCreateJob, "cupsCreateJob");
-  bind(cups.cupsStartDocument, "cupsStartDocument");
-  bind(cups.cupsFinishDocument, "cupsFinishDocument");
-  cups.loaded = found;
+  SharedLibrary library("libcups.so.2");
+  library.bind(cups.httpClose, "httpClose");
+  library.bind(cups.httpConnect2, "httpConnect2");
+  library.bind(cups.cupsServer, "cupsServer");
+  library.bind(cups.ippPort, "ippPort");
+  library.bind(cups.cupsEncryption, "cupsEncryption");
+  library.bind(cups.cupsGetDests2, "cupsGetDests2");
+  library.bind(cups.cupsFreeDests, "cupsFreeDests");
+  library.bind(cups.cupsGetDest, "cupsGetDest");
+  library.bind(cups.cupsLastError, "cupsLastError");
+  library.bind(cups.cupsCancelJob2, "cupsCancelJob2");
+  library.bind(cups.cupsWriteRequestData, "cupsWriteRequestData");
+  library.bind(cups.cupsCreateJob, "cupsCreateJob");
+  library.bind(cups.cupsStartDocument, "cupsStartDocument");
+  library.bind(cups.cupsFinishDocument, "cupsFinishDocument");
+  cups.loaded = library.missing().empty();
   return cups;
 }
 

@@ -1,12 +1,12 @@
 #include "shell/plugins/http_transfer.hh"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <type_traits>
+
+#include "lib/shared_library.hh"
 
 namespace zelvora::shell {
 
@@ -30,32 +30,19 @@ struct CurlLibrary {
 
 CurlLibrary load_curl() {
   CurlLibrary curl;
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    curl.missing = std::string("cannot load libcurl: ") + (why ? why : "not found");
-    return curl;
-  }
-  bool found = true;
-  auto bind = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
-    found = found && slot != nullptr;
-  };
-  bind(curl.global_init, "curl_global_init");
-  bind(curl.easy_init, "curl_easy_init");
-  bind(curl.easy_setopt, "curl_easy_setopt");
-  bind(curl.easy_perform, "curl_easy_perform");
-  bind(curl.easy_getinfo, "curl_easy_getinfo");
-  bind(curl.easy_cleanup, "curl_easy_cleanup");
-  bind(curl.easy_strerror, "curl_easy_strerror");
-  bind(curl.slist_append, "curl_slist_append");
-  bind(curl.slist_free_all, "curl_slist_free_all");
-  if (!found) {
-    curl.missing = "cannot load libcurl: a function is missing";
-    return curl;
-  }
+  SharedLibrary library("libcurl.so.4");
+  library.bind(curl.global_init, "curl_global_init");
+  library.bind(curl.easy_init, "curl_easy_init");
+  library.bind(curl.easy_setopt, "curl_easy_setopt");
+  library.bind(curl.easy_perform, "curl_easy_perform");
+  library.bind(curl.easy_getinfo, "curl_easy_getinfo");
+  library.bind(curl.easy_cleanup, "curl_easy_cleanup");
+  library.bind(curl.easy_strerror, "curl_easy_strerror");
+  library.bind(curl.slist_append, "curl_slist_append");
+  library.bind(curl.slist_free_all, "curl_slist_free_all");
+  curl.missing = library.missing();
   // libcurl wants one global initialisation before the first handle.
-  curl.global_init(CURL_GLOBAL_DEFAULT);
+  if (curl.missing.empty()) curl.global_init(CURL_GLOBAL_DEFAULT);
   return curl;
 }
 
