@@ -89,6 +89,28 @@ describe('navigation guard', () => {
     expect(await getAuthSession()).toBeNull()
   })
 
+  it('asks for the administrator while the session read is still out, and decides as before', async () => {
+    await signIn(await addUser(env.db, { username: 'admin', role: 'admin' }))
+    const asked: string[] = []
+    let releaseSession: () => void = () => undefined
+    const sessionHeld = new Promise<void>((resolve) => (releaseSession = resolve))
+    let sessionAnswered = false
+    let answeredBeforeAdmin: boolean | null = null
+    env.shell.handle('plugin:sql|select', async (args) => {
+      const query = String(args.query)
+      asked.push(query)
+      if (/role = 'admin'/.test(query) && answeredBeforeAdmin === null) answeredBeforeAdmin = sessionAnswered
+      // Held until the administrator is asked (or a while, so a guard that waits fails below, not by a time-out).
+      if (/FROM auth_session/.test(query)) await Promise.race([sessionHeld, new Promise((resolve) => setTimeout(resolve, 200))])
+      if (/role = 'admin'/.test(query)) releaseSession()
+      if (/FROM auth_session/.test(query)) sessionAnswered = true
+      return env.shell.usual('plugin:sql|select', args)
+    })
+    expect(await landOn('/login')).toBe('/pos')
+    expect(asked.filter((q) => /FROM auth_session|role = 'admin'/.test(q)).slice(0, 2).map((q) => /FROM auth_session/.test(q))).toEqual([true, false])
+    expect(answeredBeforeAdmin).toBe(false)
+  })
+
   it('on a failing query sends protected pages to /login and lets others through', async () => {
     await signIn(await addUser(env.db, { username: 'admin', role: 'admin' }))
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined)

@@ -21,9 +21,10 @@ async function signedInUserId(): Promise<number> {
 }
 
 async function decide(to: GuardTarget): Promise<GuardDecision> {
-  const userId = await signedInUserId()
+  // Both reads go out together: neither depends on the other's answer.
+  const [userId, adminExists] = await Promise.all([signedInUserId(), hasActiveAdmin()])
   const signedIn = userId !== 0
-  if (!(await hasActiveAdmin())) return to.name === 'setup' ? true : { name: 'setup' }
+  if (!adminExists) return to.name === 'setup' ? true : { name: 'setup' }
   if (to.name === 'setup' || to.name === 'home') return { name: signedIn ? 'pos' : 'login' }
   if (to.meta.requiresAuth && !signedIn) return { name: 'login' }
   if (signedIn && to.meta.adminOnly && (await getUserRole(userId)) !== 'admin') return { name: 'pos' }
