@@ -7,7 +7,7 @@ import { shownMessage, type ShownMessage } from '../../frame/messages'
 import { zeroPad } from '../../data/values'
 import type { BusinessProfile } from '../../data/businessSettings'
 import { paymentOpeningRefusal, saleRefusal } from '../saleChecks'
-import { storeScreenSale, type ReceiptContext } from '../saleCompletion'
+import { storeScreenSale, type HeldSession, type ReceiptContext } from '../saleCompletion'
 import type { PaymentMode, SaleDraft } from '../salePayload'
 import type { SaleMoney } from '../saleMoney'
 import type { CartLine } from '../saleTypes'
@@ -54,6 +54,8 @@ export interface SalePaymentOptions {
   cashCustomerName: () => string
   /** The business profile the screen holds for receipts; null when it could not be read. */
   businessProfile: () => BusinessProfile | null
+  /** The session the screen read at start, if any. */
+  session?: () => HeldSession | null
   /** The screen's error line, for refusals while the dialog is closed. */
   showBanner: (message: ShownMessage) => void
   toast: SaleToast
@@ -177,6 +179,7 @@ export function useSalePayment(options: SalePaymentOptions) {
         lineName: options.lineName,
         cashCustomerName: options.cashCustomerName(),
         profile: options.businessProfile(),
+        session: options.session?.() ?? null,
       }
       stored = await storeScreenSale(draft, context)
     } catch (error) {
