@@ -1,8 +1,7 @@
 #include "shell/capability.hh"
 
-#include <algorithm>
-#include <tuple>
-#include <vector>
+#include <functional>
+#include <unordered_set>
 
 #include "config/capability_table.hh"
 
@@ -10,29 +9,37 @@ namespace zelvora::shell {
 
 namespace {
 
-bool before(const config::AllowedCommand& a, const config::AllowedCommand& b) {
-  return std::tie(a.window, a.plugin, a.command) < std::tie(b.window, b.plugin, b.command);
-}
+struct RowHash {
+  std::size_t operator()(const config::AllowedCommand& row) const {
+    const std::hash<std::string_view> hash;
+    std::size_t h = hash(row.window);
+    h = h * 31 + hash(row.plugin);
+    return h * 31 + hash(row.command);
+  }
+};
 
-// The table in sorted order, made once: every plugin call is looked up in it, and a search
-// costs a few comparisons where a walk through the table cost more than a hundred.
-const std::vector<config::AllowedCommand>& sorted_table() {
-  static const std::vector<config::AllowedCommand> sorted = [] {
+struct RowEqual {
+  bool operator()(const config::AllowedCommand& a, const config::AllowedCommand& b) const {
+    return a.command == b.command && a.plugin == b.plugin && a.window == b.window;
+  }
+};
+
+// The table as a hash set, made once: every plugin call is looked up in it, and one hash costs
+// less than the dozen comparisons of a search through the sorted rows.
+const std::unordered_set<config::AllowedCommand, RowHash, RowEqual>& table_set() {
+  static const std::unordered_set<config::AllowedCommand, RowHash, RowEqual> rows = [] {
     const auto table = config::capability_table();
-    std::vector<config::AllowedCommand> rows(table.begin(), table.end());
-    std::sort(rows.begin(), rows.end(), before);
-    return rows;
+    return std::unordered_set<config::AllowedCommand, RowHash, RowEqual>(table.begin(), table.end(),
+                                                                         table.size() * 2);
   }();
-  return sorted;
+  return rows;
 }
 
 }  // namespace
 
 bool capability_allows(std::string_view window_label, std::string_view plugin,
                        std::string_view command) {
-  const auto& rows = sorted_table();
-  return std::binary_search(rows.begin(), rows.end(),
-                            config::AllowedCommand{window_label, plugin, command}, before);
+  return table_set().contains(config::AllowedCommand{window_label, plugin, command});
 }
 
 }  // namespace zelvora::shell

@@ -2,7 +2,8 @@
 // checks the capability before it asks a plugin, and owns the refusal texts; a plugin answers
 // std::nullopt for a command it does not have (the Shell then answers "Command X not found").
 //
-// Threads: call() runs on a worker of the shell's pool; plugins guard their own state.
+// Threads: call() runs on a worker of the shell's pool, answer_at_once() on the window's main
+// loop; plugins guard their own state.
 #pragma once
 
 #include <optional>
@@ -35,6 +36,12 @@ class Plugin {
   virtual std::string init_script() const { return {}; }
   virtual std::optional<Result<Json>> call(std::string_view command, const Json& args,
                                            const Caller& caller) = 0;
+  // The answer call() would give, had on the calling thread (the window's main loop), for a call
+  // that is sure to be quick and to change nothing when answered so; nothing otherwise, with
+  // nothing changed: the call then goes to call() on a worker as ever. Failures are left to call().
+  virtual std::optional<Json> answer_at_once(std::string_view, const Json&, const Caller&) {
+    return std::nullopt;
+  }
   // Begins, on a thread of the plugin's own, work the page's first calls will need, so that they
   // find it done; what they see must not change by it. The window starts it while GTK and WebKit
   // start.

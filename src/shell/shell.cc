@@ -1,6 +1,7 @@
 #include "shell/shell.hh"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <utility>
 
@@ -110,6 +111,26 @@ Result<Json> Shell::call_plugin(const Caller& caller, std::string_view name, con
   return std::move(*answer);
 }
 
+std::optional<Json> Shell::answer_at_once(const Caller& caller, std::string_view name,
+                                          const Json& args) {
+  if (!caller.own_page || caller.gone.stop_requested() || !name.starts_with(kPluginPrefix)) {
+    return std::nullopt;
+  }
+  std::string_view rest = name.substr(kPluginPrefix.size());
+  auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  std::string_view family = rest.substr(0, bar);
+  std::string_view command = rest.substr(bar + 1);
+  if (!capability_allows(caller.window_label, family, command)) return std::nullopt;
+  Plugin* plugin = find_plugin(family);
+  if (!plugin) return std::nullopt;
+  try {
+    return plugin->answer_at_once(command, args, caller);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 Result<Json> Shell::call_application(std::string_view name, const Json& args) {
   std::optional<Result<Json>> answer;
   CommandContext ctx{app_, *terminal_state_};
@@ -202,38 +223,98 @@ void write_bytes(const Json::binary_t& bytes, std::string& out) {
   out += ']';
 }
 
-void write_json(const Json& value, std::string& out, Serializer& scalars) {
-  switch (value.type()) {
-    case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        scalars.dump(Json(it.key()), false, false, 0);
-        out += ':';
-        write_json(it.value(), out, scalars);
+// Writes values as Json::dump does (no indent, invalid UTF-8 replaced), binary values as byte
+// arrays. Texts that need no escape and whole numbers are written here; the rest goes to
+// nlohmann's serializer, made only when one comes.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void write(const Json& value) {
+    switch (value.type()) {
+      case Json::value_t::object: {
+        out_ += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+          if (!first) out_ += ',';
+          first = false;
+          if (plain_text(it.key())) {
+            append_quoted(it.key());
+          } else {
+            scalars().dump(Json(it.key()), false, false, 0);
+          }
+          out_ += ':';
+          write(it.value());
+        }
+        out_ += '}';
+        return;
       }
-      out += '}';
-      return;
-    }
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const Json& item : value) {
-        if (!first) out += ',';
-        first = false;
-        write_json(item, out, scalars);
+      case Json::value_t::array: {
+        out_ += '[';
+        bool first = true;
+        for (const Json& item : value) {
+          if (!first) out_ += ',';
+          first = false;
+          write(item);
+        }
+        out_ += ']';
+        return;
       }
-      out += ']';
-      return;
+      case Json::value_t::binary:
+        return write_bytes(value.get_binary(), out_);
+      case Json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        if (plain_text(text)) return append_quoted(text);
+        break;
+      }
+      case Json::value_t::number_integer: return append_number(value.get<std::int64_t>());
+      case Json::value_t::number_unsigned: return append_number(value.get<std::uint64_t>());
+      case Json::value_t::boolean:
+        out_ += value.get<bool>() ? "true" : "false";
+        return;
+      case Json::value_t::null:
+        out_ += "null";
+        return;
+      default:
+        break;
     }
-    case Json::value_t::binary:
-      return write_bytes(value.get_binary(), out);
-    default:
-      scalars.dump(value, false, false, 0);
+    scalars().dump(value, false, false, 0);
   }
-}
+
+ private:
+  // Printable ASCII but the quote and the backslash: what the serializer writes unchanged.
+  static bool plain_text(const std::string& text) {
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+
+  void append_quoted(const std::string& text) {
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+  }
+
+  template <class Number>
+  void append_number(Number n) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    out_.append(digits, end);
+  }
+
+  Serializer& scalars() {
+    if (!scalars_) {
+      scalars_.emplace(nlohmann::detail::output_adapter<char, std::string>(out_), ' ',
+                       Json::error_handler_t::replace);
+    }
+    return *scalars_;
+  }
+
+  std::string& out_;
+  std::optional<Serializer> scalars_;
+};
 
 }  // namespace
 
@@ -271,9 +352,7 @@ std::string page_json_text(const Json& value, std::string_view before, std::stri
   std::string out;
   out.reserve(before.size() + text_size_estimate(value) + after.size() + 64);
   out += before;
-  Serializer scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                     Json::error_handler_t::replace);
-  write_json(value, out, scalars);
+  JsonWriter(out).write(value);
   out += after;
   return out;
 }

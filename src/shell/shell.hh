@@ -106,6 +106,12 @@ class Shell {
   // gone before a worker takes it is not run: it fails with "the caller is gone".
   void submit(Caller caller, std::string name, Json args, std::function<void(Result<Json>)> done);
 
+  // The call's answer at once on this thread when its plugin can give it so (a read on an idle
+  // database: Plugin::answer_at_once), after the same checks as call(); nothing otherwise (a
+  // refusal included), with nothing run: the caller then submits it. Only ever an answer call()
+  // would have given.
+  std::optional<Json> answer_at_once(const Caller& caller, std::string_view name, const Json& args);
+
   // Starts every plugin's early work (Plugin::start_early), before the page exists.
   void start_early();
 

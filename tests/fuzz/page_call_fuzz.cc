@@ -1,5 +1,6 @@
 // A page message as either transport receives it: parsed, refused when too deep, its arguments
-// decoded by every command's schema, and written back as the page's JSON text. What the quick
+// decoded by every command's schema, and written back as the page's JSON text (the text
+// Json::dump writes). What the quick
 // reader answers must be what Json::parse gives (CBOR tells the kinds of numbers apart).
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (decode(schema), ...);
       },
       zelvora::commands::all_schemas);
-  (void)zelvora::shell::page_json_text(call->args);
+  // The page's text of a value is what Json::dump writes (invalid UTF-8 replaced).
+  if (zelvora::shell::page_json_text(call->args) !=
+      call->args.dump(-1, ' ', false, zelvora::Json::error_handler_t::replace)) {
+    std::abort();
+  }
   return 0;
 }

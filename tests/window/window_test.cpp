@@ -142,6 +142,31 @@ TEST(Window, QuickAndSlowCallsEachGetTheirOwnAnswer) {
   EXPECT_EQ(close_window(program), 0) << program.output();
 }
 
+TEST(Window, ReadsAnsweredAtOnceAnswerAsWorkersDo) {
+  DataFolder data("zelvora-window-at-once");
+  Program program = start_program(data.path(), "", {probe(data, "atOnce")});
+  const auto reported = program.lines_after("ZELVORA probe atOnce answers ");
+  ASSERT_EQ(reported.size(), 1u) << program.output();
+  const Json found = Json::parse(reported[0]);
+  const Json expected = Json::parse(R"([
+    {"value": [{"1": 1}]},
+    {"value": [{"id": 1, "name": "شاي", "price": 4.25, "picture": [0, 255, 16]},
+               {"id": 2, "name": "tea \"x\"", "price": null, "picture": null}]},
+    {"value": [{"name": "tea \"x\""}]},
+    {"value": [{"a": 2, "f": 2.5, "n": null, "t": "نص\n"}]},
+    {"error": "no such table: nowhere"},
+    {"error": "the statement takes 1 values but 0 were given"},
+    {"value": [{"n": 1}]}])");
+  EXPECT_EQ(found["first"], expected);
+  EXPECT_EQ(found["atOnce"], expected);
+  EXPECT_EQ(found["workers"], expected);
+  EXPECT_EQ(found["again"], expected);
+  EXPECT_EQ(found["slow"], Json::parse(R"({"value": [{"n": 300000}]})"));
+  EXPECT_EQ(found["writes"], Json::parse(R"([{"value": [{"name": "new"}]}, {"value": [{"name": "new"}]},
+                                             {"value": [{"n": 2}]}])"));
+  EXPECT_EQ(close_window(program), 0) << program.output();
+}
+
 TEST(Window, ConsoleLinesShowObjectsAsText) {
   DataFolder data("zelvora-window-console");
   Program program = start_program(data.path(), "", {probe(data, "console")});

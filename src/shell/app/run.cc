@@ -60,6 +60,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   if (line->serve) block_stop_signals();
+  else prepare_window_environment();
 
   AppBuilder builder;
   for (auto& plugin : startup_plugins()) builder.plugin(std::move(plugin));

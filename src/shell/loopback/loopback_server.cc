@@ -49,6 +49,10 @@ constexpr std::uint32_t kAnswering = EPOLLRDHUP | EPOLLONESHOT;
 // too without the reactor's turn and the hand-over to a worker (a page's calls follow each other
 // closely). It waits only while no request waits for a worker.
 constexpr int kNextInPlaceMs = 2;
+// Of that wait, how long the worker looks for the request without sleeping: a client's next call
+// often comes within some tens of microseconds, and a thread woken from sleep takes several
+// microseconds to run again (more on a virtual machine), as long as the call itself.
+constexpr auto kNextLookWithoutSleep = std::chrono::microseconds(50);
 
 std::string system_error_text(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -547,7 +551,13 @@ bool LoopbackServer::State::next_in_place(Conn& conn) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() <= 0) return false;
     pollfd item{conn.fd.get(), POLLIN | POLLRDHUP, 0};
-    if (::poll(&item, 1, static_cast<int>(left.count())) <= 0) return false;
+    int ready = 0;
+    for (const auto look_until = Clock::now() + kNextLookWithoutSleep;
+         ready == 0 && Clock::now() < look_until;) {
+      ready = ::poll(&item, 1, 0);
+    }
+    if (ready == 0) ready = ::poll(&item, 1, static_cast<int>(left.count()));
+    if (ready <= 0) return false;
     // An end (the reactor reads it and closes), or bytes to read.
     if ((item.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) || !read_available(conn)) return false;
   }

@@ -4,24 +4,60 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+
+#include "lib/shared_library.hh"
 
 namespace zelvora::shell {
 
 namespace {
 
-struct EasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+// libcurl is opened at the first transfer rather than with the program: loading it and the TLS,
+// LDAP and SSH libraries it brings would cost every start some milliseconds before the window,
+// and a start needs none of them. The header still gives the types and constants.
+struct CurlLibrary {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  std::string missing;  // why it cannot be used; empty once loaded
 };
 
-// libcurl wants one global initialisation before the first handle; a function-local static runs
-// it exactly once, whichever worker gets here first.
-void ensure_curl_ready() {
-  static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)ready;
+CurlLibrary load_curl() {
+  CurlLibrary curl;
+  SharedLibrary library("libcurl.so.4");
+  library.bind(curl.global_init, "curl_global_init");
+  library.bind(curl.easy_init, "curl_easy_init");
+  library.bind(curl.easy_setopt, "curl_easy_setopt");
+  library.bind(curl.easy_perform, "curl_easy_perform");
+  library.bind(curl.easy_getinfo, "curl_easy_getinfo");
+  library.bind(curl.easy_cleanup, "curl_easy_cleanup");
+  library.bind(curl.easy_strerror, "curl_easy_strerror");
+  library.bind(curl.slist_append, "curl_slist_append");
+  library.bind(curl.slist_free_all, "curl_slist_free_all");
+  curl.missing = library.missing();
+  // libcurl wants one global initialisation before the first handle.
+  if (curl.missing.empty()) curl.global_init(CURL_GLOBAL_DEFAULT);
+  return curl;
 }
+
+// Loaded exactly once, by whichever worker gets here first.
+const CurlLibrary& curl() {
+  static const CurlLibrary library = load_curl();
+  return library;
+}
+
+struct EasyCleanup {
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
+};
+struct ListFree {
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
+};
 
 std::string trim(std::string text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -46,7 +82,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (!sink->sized) {
     sink->sized = true;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (curl().easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       sink->answer.body.reserve(static_cast<std::size_t>(std::min(length, kLargestReserve)));
     }
@@ -86,61 +122,62 @@ Result<HttpAnswer> perform(const HttpRequest& request, const std::atomic<bool>& 
                            std::stop_token gone) {
   if (cancelled || gone.stop_requested()) return fail("Request cancelled");
   const Interest interest{cancelled, std::move(gone)};
-  ensure_curl_ready();
-  std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+  const CurlLibrary& lib = curl();
+  if (!lib.missing.empty()) return fail(lib.missing);
+  std::unique_ptr<CURL, EasyCleanup> easy(lib.easy_init());
   if (!easy) return fail("cannot start an HTTP request");
   CURL* e = easy.get();
   HttpAnswer answer;
   std::unique_ptr<curl_slist, ListFree> headers;
   for (const auto& [name, value] : request.headers) {
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* grown = lib.slist_append(headers.get(), line.c_str());
     if (!grown) return fail("cannot start an HTTP request");
     (void)headers.release();
     headers.reset(grown);
   }
-  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_http ? "http,https" : "https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  lib.easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  lib.easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_http ? "http,https" : "https");
+  lib.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  lib.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  lib.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   if (request.method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    lib.easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (request.method != "GET" || request.body) {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    lib.easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   if (request.body) {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
+    lib.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    lib.easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
   }
-  if (request.connect_timeout_ms > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
-  if (request.timeout_ms > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, request.timeout_ms);
+  if (request.connect_timeout_ms > 0) lib.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+  if (request.timeout_ms > 0) lib.easy_setopt(e, CURLOPT_TIMEOUT_MS, request.timeout_ms);
   if (request.stall_seconds > 0) {
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
+    lib.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
   }
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  lib.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
   BodySink sink{answer, e};
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &answer);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &interest);
+  lib.easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+  lib.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  lib.easy_setopt(e, CURLOPT_HEADERDATA, &answer);
+  lib.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+  lib.easy_setopt(e, CURLOPT_XFERINFODATA, &interest);
   char detail[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+  lib.easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
 
-  const CURLcode rc = curl_easy_perform(e);
+  const CURLcode rc = lib.easy_perform(e);
   if (rc == CURLE_ABORTED_BY_CALLBACK || cancelled || interest.gone.stop_requested()) {
     return fail("Request cancelled");
   }
-  if (rc != CURLE_OK) return fail(detail[0] ? detail : curl_easy_strerror(rc));
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
+  if (rc != CURLE_OK) return fail(detail[0] ? detail : lib.easy_strerror(rc));
+  lib.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
   char* location = nullptr;
-  if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+  if (lib.easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
     answer.redirect_url = location;
   }
   return answer;

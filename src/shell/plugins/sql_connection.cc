@@ -46,6 +46,7 @@ constexpr const char* kNoGlobalFolders = "the folders SQLite uses for its files 
 // Statements kept prepared per connection for their next run (a page runs the same few texts
 // again and again).
 constexpr std::size_t kKeptStatements = 32;
+constexpr std::size_t kSlowRemembered = 32;
 
 }  // namespace
 
@@ -67,6 +68,8 @@ struct SqlConnection::Handle {
   // Plain statements kept prepared (reset, their values cleared) by their text, the most recent
   // last. Declared after `db`, so they are finalized before it closes.
   std::vector<std::pair<std::string, StatementPtr>> kept;
+  // Hashes of the texts that outran select_at_once's budget, the most recent last.
+  std::vector<std::size_t> slow;
 };
 
 namespace {
@@ -199,14 +202,15 @@ class Prepared {
   bool reused_;
 };
 
-// The kept statement of `query`, taken out of the kept ones; null when none is kept.
-StatementPtr take_kept(Handle& handle, const std::string& query) {
+// The kept statement of `query` with its text, taken out of the kept ones; none when none is
+// kept. The text goes back with it when its run ends, not copied again.
+std::optional<std::pair<std::string, StatementPtr>> take_kept(Handle& handle, std::string_view query) {
   auto& kept = handle.kept;
   auto found = std::find_if(kept.rbegin(), kept.rend(), [&](const auto& entry) { return entry.first == query; });
-  if (found == kept.rend()) return nullptr;
-  StatementPtr statement = std::move(found->second);
+  if (found == kept.rend()) return std::nullopt;
+  std::pair<std::string, StatementPtr> entry = std::move(*found);
   kept.erase(std::next(found).base());
-  return statement;
+  return entry;
 }
 
 // Prepares the one statement of `query` as a page's statement (or takes it from the kept ones,
@@ -214,7 +218,9 @@ StatementPtr take_kept(Handle& handle, const std::string& query) {
 // one-statement text when anything but blanks follows the first statement.
 Result<Prepared> prepare_one(Handle& handle, const std::string& query, bool fresh = false) {
   if (!fresh) {
-    if (StatementPtr kept = take_kept(handle, query)) return Prepared(handle, query, std::move(kept), true, true);
+    if (auto kept = take_kept(handle, query)) {
+      return Prepared(handle, std::move(kept->first), std::move(kept->second), true, true);
+    }
   }
   if (query.size() > static_cast<std::size_t>(INT_MAX)) return fail("the query is too long");
   sqlite3* db = handle.db.get();
@@ -482,6 +488,55 @@ Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_toke
   Turn turn(*this, std::move(gone));
   if (!turn.has_lock()) return fail("the caller is gone");
   return turn.finish(select_on(turn.handle(), statement));
+}
+
+namespace {
+
+// The rows of a plain statement that only reads, when it succeeds; nothing otherwise.
+// The rows of a kept statement that only reads, when it succeeds; nothing otherwise. Only a kept
+// one: preparing a statement cannot be stopped part-way, and a long text may take a while.
+std::optional<Json> rows_of_read(Handle& handle, std::string_view query, const Json& values) {
+  auto kept = take_kept(handle, query);
+  if (!kept) return std::nullopt;
+  Prepared prepared(handle, std::move(kept->first), std::move(kept->second), true, true);
+  if (!sqlite3_stmt_readonly(prepared.get()) || !bind_all(prepared.get(), values)) {
+    return std::nullopt;
+  }
+  Json rows = Json::array();
+  if (!step_to_end(handle.db.get(), prepared.get(), &rows)) return std::nullopt;
+  return rows;
+}
+
+}  // namespace
+
+std::optional<Json> SqlConnection::select_at_once(std::string_view query, const Json& values,
+                                                  std::chrono::microseconds budget) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  Handle& handle = *handle_;
+  const std::size_t key = std::hash<std::string_view>{}(query);
+  if (std::find(handle.slow.begin(), handle.slow.end(), key) != handle.slow.end()) return std::nullopt;
+  handle.deadline = Clock::now() + budget;
+  handle.stopped = StopReason::none;
+  handle.refusal.clear();
+  // Another connection's lock is waited for on a worker, never here.
+  struct Armed {
+    Handle& handle;
+    explicit Armed(Handle& h) : handle(h) {
+      handle.armed = true;
+      sqlite3_busy_timeout(handle.db.get(), 0);
+    }
+    ~Armed() {
+      handle.armed = false;
+      sqlite3_busy_timeout(handle.db.get(), kBusyTimeoutMs);
+    }
+  } armed(handle);
+  std::optional<Json> rows = rows_of_read(handle, query, values);
+  if (handle.stopped == StopReason::time) {
+    if (handle.slow.size() >= kSlowRemembered) handle.slow.erase(handle.slow.begin());
+    handle.slow.push_back(key);
+  }
+  return rows;
 }
 
 Result<Json> SqlConnection::batch(const std::vector<SqlStatement>& statements,

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json.hh"
@@ -69,6 +71,14 @@ class SqlConnection {
   // rows): the list of their results, or, after rolling everything back, the first failure's
   // text. The time limit is the whole batch's. A document's reads and writes thus take one call.
   Result<Json> batch(const std::vector<SqlStatement>& statements, std::stop_token gone = {});
+
+  // select()'s rows for the statement `query` with `values`, had at once on this thread when that is sure to change nothing and to be
+  // quick: the connection is free this moment, the statement is kept prepared from an earlier
+  // run, only reads rows, needs no wait for another connection's lock, succeeds and ends within
+  // `budget`. Otherwise nothing, nothing changed (a run past `budget` is stopped), and the caller
+  // runs select() as ever; a statement once stopped so is not tried again here.
+  std::optional<Json> select_at_once(std::string_view query, const Json& values,
+                                     std::chrono::microseconds budget);
 
  private:
   // Takes the lock for one call and arms the stop for it; fails when the caller goes first.

@@ -110,6 +110,26 @@ class SqlPlugin final : public Plugin {
     early_ = std::async(std::launch::async, [this] { return open_file(early_url_); });
   }
 
+  std::optional<Json> answer_at_once(std::string_view command, const Json& args,
+                                     const Caller&) override {
+    // Read in place, not copied; anything but what select() takes without a complaint is left
+    // to it.
+    if (command != "select" || !args.is_object()) return std::nullopt;
+    const auto db = args.find("db");
+    const auto query = args.find("query");
+    const auto values = args.find("values");
+    if (db == args.end() || !db->is_string() || query == args.end() || !query->is_string()) {
+      return std::nullopt;
+    }
+    static const Json kNoValues = Json::array();
+    const bool no_values = values == args.end() || values->is_null();
+    if (!no_values && !values->is_array()) return std::nullopt;
+    Connection open = open_connection(db->get_ref<const std::string&>());
+    if (!open) return std::nullopt;
+    return open->select_at_once(query->get_ref<const std::string&>(), no_values ? kNoValues : *values,
+                                limits_.at_once);
+  }
+
   std::optional<Result<Json>> call(std::string_view command, const Json& args,
                                    const Caller& caller) override {
     try {
@@ -161,6 +181,13 @@ class SqlPlugin final : public Plugin {
     }
     open_.emplace(url, std::move(*connection));
     return Json(url);
+  }
+
+  // The open connection of `url`, or null.
+  Connection open_connection(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(url);
+    return it == open_.end() ? nullptr : it->second;
   }
 
   Result<std::shared_ptr<SqlConnection>> connection(const std::string& url) {

@@ -19,6 +19,10 @@
 //
 // A statement (or a whole batch) is stopped when it runs longer than the time limit, or when its
 // caller is gone (Caller::gone); see sql_connection.hh for the texts.
+//
+// answer_at_once answers a select on the calling thread when it only reads rows, its database is
+// free and it ends within SqlLimits::at_once (SqlConnection::select_at_once); anything else, a
+// failure included, is left to call().
 #pragma once
 
 #include <chrono>
@@ -34,6 +38,9 @@ struct SqlLimits {
   // Far above the page's slowest statement (an integrity check of a large database before a
   // backup takes seconds): only a runaway query meets it.
   std::chrono::milliseconds statement_time{60'000};
+  // How long a read answered at once (Plugin::answer_at_once, on the window's main loop, where a
+  // frame is 16 ms) may run before it is stopped and left to a worker.
+  std::chrono::microseconds at_once{1000};
 };
 
 // `early_database`: the address ("sqlite:NAME") that start_early() opens; none when empty.

@@ -120,6 +120,14 @@ GObjectPtr<WebKitWebContext> web_context(const std::filesystem::path& data_dir,
 
 }  // namespace
 
+void prepare_window_environment() {
+  // The web process paints the page into its layers with the CPU, and composites them as before.
+  // Painting on the GPU keeps textures and Skia's caches per layer: on these flat forms and lists
+  // the CPU paints as fast and the web process holds some 50 MB less. A variable set by whoever
+  // starts the program is kept.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 Result<Unit> run_main_window(Shell& shell, const AppContext& context,
                              const std::function<Result<Unit>()>& started) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -13,6 +13,10 @@
 
 namespace zelvora::shell {
 
+// What the window's web processes take from the environment; called before any thread starts,
+// since it sets variables of the process.
+void prepare_window_environment();
+
 // Creates the window, calls `started` once it is shown (a failure ends the run) and runs the
 // main loop until the window is closed. Fails when there is no display or no window.
 Result<Unit> run_main_window(Shell& shell, const AppContext& context,

@@ -1,5 +1,6 @@
 #include "shell/window/window_bridge.hh"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -25,6 +26,15 @@ using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
 // answered at once, sparing the loop its wake-up; a slow one never holds the window longer.
 constexpr auto kAnswerInPlace = std::chrono::microseconds(200);
 
+void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+// Calls submitted and not yet answered, one count per Lane; only the main loop touches it.
+using InFlight = std::array<unsigned, 4>;
+static_assert(static_cast<std::size_t>(Lane::commands) + 1 == std::tuple_size_v<InFlight>);
+
 // The page's reply and what answers it. The worker writes the answer (as text, made there); the
 // main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
 // worker posts. The reply and the context are only ever used and released on the main loop.
@@ -34,14 +44,16 @@ struct Handoff {
   std::optional<Result<std::string>> answer;
   ReplyPtr reply;
   GObjectPtr<JSCContext> js;
+  std::shared_ptr<InFlight> in_flight;
+  Lane lane = Lane::commands;
 
   // On the main loop, once the answer is in.
   void send() {
     ReplyPtr to = std::move(reply);
     GObjectPtr<JSCContext> context = std::move(js);
+    --(*in_flight)[static_cast<std::size_t>(lane)];
     if (*answer) {
-      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), (*answer)->c_str()));
-      webkit_script_message_reply_return_value(to.get(), value.get());
+      return_text(to.get(), context.get(), **answer);
     } else {
       webkit_script_message_reply_return_error_message(to.get(), answer->error().c_str());
     }
@@ -61,7 +73,11 @@ struct WindowBridge::Life {
 };
 
 WindowBridge::WindowBridge(Shell& shell, WebKitWebView* view, WebKitUserContentManager* content)
-    : shell_(shell), view_(view), content_(content), life_(std::make_shared<Life>()) {
+    : shell_(shell),
+      view_(view),
+      content_(content),
+      life_(std::make_shared<Life>()),
+      in_flight_(std::make_shared<std::array<unsigned, 4>>()) {
   life_->view = view;
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "zelvora", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::zelvora", G_CALLBACK(on_message), this);
@@ -117,9 +133,22 @@ void WindowBridge::on_call(JSCValue* value, WebKitScriptMessageReply* raw_reply)
   caller.own_page = own_page();
   caller.gone = page_gone_.get_token();
 
+  // A quick read is answered here, without a worker's round trip, unless a call of its lane or
+  // of the control lane (a database's close) is still out: it must not pass one sent before it.
+  const Lane lane = lane_of(call->name);
+  unsigned& lane_in_flight = (*in_flight_)[static_cast<std::size_t>(lane)];
+  if (lane_in_flight == 0 && (*in_flight_)[static_cast<std::size_t>(Lane::control)] == 0) {
+    if (std::optional<Json> now = shell_.answer_at_once(caller, call->name, call->args)) {
+      return return_text(reply.get(), js.get(), page_json_text(*now));
+    }
+  }
+  ++lane_in_flight;
+
   auto handoff = std::make_shared<Handoff>();
   handoff->reply = std::move(reply);
   handoff->js = std::move(js);
+  handoff->in_flight = in_flight_;
+  handoff->lane = lane;
   auto done = [handoff](Result<Json> result) {
     Result<std::string> text = answer_text(result);
     std::lock_guard lock(handoff->mutex);

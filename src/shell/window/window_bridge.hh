@@ -1,6 +1,6 @@
 // The window's side of the page bridge: the calls that come through the script message handler
-// "zelvora" (answered from the main loop once a worker has run them) and the events that go to
-// the page with evaluate-javascript.
+// "zelvora" (answered from the main loop once a worker has run them, or at once when it is a
+// quick read: Shell::answer_at_once) and the events that go to the page with evaluate-javascript.
 //
 // Threads: on_call(), page_committed() and close() run on the GTK main thread; workers only run
 // the Shell call and post the answer back.
@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stop_token>
@@ -41,6 +42,8 @@ class WindowBridge {
   WebKitWebView* view_;
   WebKitUserContentManager* content_;
   std::shared_ptr<Life> life_;
+  // Calls submitted and not yet answered, one count per Lane (shared with their answers).
+  std::shared_ptr<std::array<unsigned, 4>> in_flight_;
   std::string page_id_;
   std::uint64_t ticket_ = 0;
   std::uint64_t pages_ = 0;

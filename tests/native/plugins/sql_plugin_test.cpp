@@ -429,6 +429,177 @@ TEST_F(SqlPluginTest, StopsWhatRunsAndSkipsWhatWaitsOnceTheCallerIsGone) {
   EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
 }
 
+// A read the window answers on its main loop is answered as a worker answers it; everything
+// else is left to call(), having run nothing.
+struct AtOnceTest : SqlPluginTest {
+  void SetUp() override {
+    SqlPluginTest::SetUp();
+    // A budget no loaded machine outruns, so that only what must be left to call() is.
+    sql = make_sql_plugin(AppHandle{dir / "data", {}},
+                          SqlLimits{std::chrono::minutes(5), std::chrono::seconds(30)});
+  }
+  // The answer at once, or "left" when it is left to call().
+  Json at_once(const std::string& query, Json values = Json::array()) {
+    return at_once_args({{"db", kDb}, {"query", query}, {"values", values}});
+  }
+  Json at_once_args(const Json& args, std::string_view command = "select") {
+    auto answer = sql->answer_at_once(command, args, caller);
+    return answer ? *answer : Json("left");
+  }
+};
+
+TEST_F(AtOnceTest, AnswersAReadAsSelectDoes) {
+  load_with_items();
+  execute("INSERT INTO products (name, price, active) VALUES (?, ?, ?)", {"شاي", 4.25, true});
+  execute("INSERT INTO products (name, price, active) VALUES (?, ?, ?)", {"tea \"x\"\n", nullptr, false});
+  execute("INSERT INTO items (product_id, qty) VALUES (1, 3), (2, 5), (1, 7)");
+  const std::vector<std::pair<std::string, Json>> reads = {
+      {"SELECT 1", Json::array()},
+      {"SELECT id, name AS title, price, active FROM products ORDER BY id", Json::array()},
+      {"SELECT name FROM products WHERE id = ?", {99}},
+      {"SELECT name, price FROM products WHERE name = ? OR active = ?", {"شاي", false}},
+      {"SELECT X'00FF10' AS b, X'' AS none, CAST(X'FFFE41' AS TEXT) AS bad_text", Json::array()},
+      {"SELECT 1 AS a, 2 AS a, 2.5 AS f, -0.0 AS z, 9223372036854775807 AS big, NULL AS n",
+       Json::array()},
+      {"SELECT p.name, sum(i.qty) AS qty FROM products p JOIN items i ON i.product_id = p.id "
+       "GROUP BY p.id ORDER BY qty DESC",
+       Json::array()},
+      {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50) "
+       "SELECT x, x * 1.5 AS y FROM c",
+       Json::array()},
+      {"SELECT json_object('a', 1, 'b', 'ب') AS j, ? AS v", {"value"}},
+      {"  SELECT 7 AS n ; -- trailing blanks and a comment", Json::array()},
+  };
+  for (const auto& [query, values] : reads) {
+    // Never prepared here: a statement is tried at once only once it is kept from a run.
+    EXPECT_EQ(at_once(query, values), "left") << query;
+    const Json answer = select(query, values);
+    EXPECT_EQ(at_once(query, values), answer) << query;
+    EXPECT_EQ(at_once(query, values), answer) << query;
+  }
+  // Values missing or null are none, as for select().
+  for (const Json& args : {Json{{"db", kDb}, {"query", "SELECT 1"}},
+                           Json{{"db", kDb}, {"query", "SELECT 1"}, {"values", nullptr}}}) {
+    EXPECT_EQ(at_once_args(args), call("select", args)) << args.dump();
+  }
+  // Other values for a kept statement.
+  select("SELECT name FROM products WHERE id = ?", {1});
+  EXPECT_EQ(at_once("SELECT name FROM products WHERE id = ?", {1}), select("SELECT name FROM products WHERE id = ?", {1}));
+}
+
+TEST_F(AtOnceTest, LeavesToCallWhatMayWriteOrFailHavingRunNothing) {
+  load_with_items();
+  execute("INSERT INTO products (name, price) VALUES ('tea', 1)");
+  // Writes kept from a run of their own are still left to call().
+  const std::vector<std::string> writes = {
+      "INSERT INTO products (name) VALUES ('again') RETURNING id",
+      "UPDATE products SET price = price + 1 WHERE name = 'again' RETURNING price",
+      "DELETE FROM products WHERE name = 'again' RETURNING id"};
+  for (const auto& query : writes) ASSERT_EQ(select(query).size(), 1u) << query;
+  for (auto query = writes.rbegin(); query != writes.rend(); ++query) {
+    EXPECT_EQ(at_once(*query), "left") << *query;
+  }
+  EXPECT_EQ(select("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":1}])"));
+  const std::vector<std::pair<std::string, Json>> left = {
+      {"PRAGMA table_info(products)", Json::array()},
+      {"PRAGMA user_version = 7", Json::array()},
+      {"CREATE TABLE extra (a)", Json::array()},
+      {"BEGIN", Json::array()},
+      {"ATTACH DATABASE ':memory:' AS other", Json::array()},
+      {"SELECT * FROM nowhere", Json::array()},
+      {"SELECT ? AS n", Json::array()},
+      {"SELECT 1; SELECT 2", Json::array()},
+      {"SELECT 1", {Json::object()}},
+      {"", Json::array()},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [query, values] : left) EXPECT_EQ(at_once(query, values), "left") << query;
+    // Statements that fail, once more having run once.
+    for (const auto& [query, values] : left) select(query, values);
+  }
+  EXPECT_EQ(select("SELECT count(*) AS n, sum(price) AS total FROM products"),
+            Json::parse(R"([{"n":1,"total":1.0}])"));
+  // What call() ran of the list: the statements that do something when they run.
+  EXPECT_EQ(select("PRAGMA user_version"), Json::parse(R"([{"user_version":7}])"));
+  EXPECT_EQ(select("SELECT count(*) AS n FROM sqlite_schema WHERE name = 'extra'"),
+            Json::parse(R"([{"n":1}])"));
+  // Values that do not fit a kept statement are left to call() too.
+  select("SELECT ? AS n", {1});
+  EXPECT_EQ(at_once("SELECT ? AS n", Json::array()), "left");
+  EXPECT_EQ(at_once("SELECT ? AS n", {Json::object()}), "left");
+  EXPECT_EQ(at_once("SELECT ? AS n", {2}), Json::parse(R"([{"n":2}])"));
+
+  for (const Json& args : {Json{{"query", "SELECT 1"}}, Json{{"db", kDb}},
+                           Json{{"db", kDb}, {"query", "SELECT 1"}, {"values", "x"}},
+                           Json{{"db", "sqlite:other.db"}, {"query", "SELECT 1"}}, Json::array()}) {
+    EXPECT_EQ(at_once_args(args), "left") << args.dump();
+  }
+  select("SELECT 1");
+  const Json read = {{"db", kDb}, {"query", "SELECT 1"}, {"values", Json::array()}};
+  for (const char* command : {"execute", "batch", "load", "close", "nothing"}) {
+    EXPECT_EQ(at_once_args(read, command), "left") << command;
+  }
+  EXPECT_EQ(at_once_args(read), Json::parse(R"([{"1":1}])"));
+}
+
+TEST_F(AtOnceTest, LeavesAReadToCallWhileTheDatabaseIsBusy) {
+  load_with_items();
+  const std::string slow =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+      "SELECT max(x) AS n FROM c";
+  select("SELECT 1 AS n");
+  auto running = std::async(std::launch::async, [&] { return select(slow); });
+  // Never waiting for it: while it holds the database, a read is left to call().
+  bool left = false;
+  while (!left && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    left = at_once("SELECT 1 AS n") == "left";
+  }
+  EXPECT_TRUE(left);
+  EXPECT_EQ(running.get(), Json::parse(R"([{"n":3000000}])"));
+  EXPECT_EQ(at_once("SELECT 1 AS n"), Json::parse(R"([{"n":1}])"));
+}
+
+TEST_F(AtOnceTest, StopsAReadPastItsBudgetAndLeavesItToCallFromThenOn) {
+  sql = make_sql_plugin(AppHandle{dir / "data", {}},
+                        SqlLimits{std::chrono::minutes(5), std::chrono::microseconds(1000)});
+  load_with_items();
+  const std::string slow =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+      "SELECT max(x) AS n FROM c";
+  EXPECT_EQ(select(slow), Json::parse(R"([{"n":3000000}])"));
+  EXPECT_EQ(at_once(slow), "left") << "stopped past its budget";
+  EXPECT_EQ(select(slow), Json::parse(R"([{"n":3000000}])")) << "then run by call() as ever";
+  EXPECT_EQ(at_once(slow), "left");
+  select("SELECT 1 AS n");
+  EXPECT_EQ(at_once("SELECT 1 AS n"), Json::parse(R"([{"n":1}])"));
+}
+
+// A read at once waits for no other connection's lock, and leaves the connection's own wait
+// as it was: a write still waits for another connection's transaction to end.
+TEST_F(AtOnceTest, LeavesTheConnectionsWaitForOtherWritersAsItWas) {
+  load_with_items();
+  select("SELECT count(*) AS n FROM products");
+  select("SELECT name FROM products ORDER BY id");
+  auto other = make_sql_plugin(AppHandle{dir / "data", {}}, SqlLimits{std::chrono::minutes(5)});
+  ASSERT_TRUE(other->call("load", {{"db", kDb}}, caller)->ok());
+  auto writing = std::async(std::launch::async, [&] {
+    // A write transaction held for a while by the other connection.
+    const Json statements = Json::array(
+        {{{"query", "INSERT INTO products (name) VALUES ('other')"}},
+         {{"query",
+           "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+           "SELECT max(x) FROM c"}}});
+    auto answer = other->call("batch", {{"db", kDb}, {"statements", statements}}, caller);
+    return answer->ok() ? answer->value().size() : 0u;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(at_once("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":0}])"));
+  EXPECT_EQ(execute("INSERT INTO products (name) VALUES ('mine')")["rowsAffected"], 1);
+  EXPECT_EQ(writing.get(), 2u);
+  EXPECT_EQ(at_once("SELECT name FROM products ORDER BY id"),
+            Json::parse(R"([{"name":"other"},{"name":"mine"}])"));
+}
+
 // The window opens the page's database while GTK and WebKit start; the page's load takes it.
 struct EarlyOpenTest : SqlPluginTest {
   std::unique_ptr<Plugin> early_plugin() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,45 @@ TEST(ShellCore, RoutesAndRefusesWithItsTexts) {
             "Command plugin:sql|select not allowed by ACL");
   EXPECT_EQ(shell->call(Caller{"main", "", false}, "plugin:event|listen", Json::object()).error(),
             "Command plugin:event|listen not allowed by ACL");
+}
+
+// A plugin that answers "select" at once as well, with a mark to tell the two apart.
+class QuickSql final : public Plugin {
+ public:
+  std::string_view name() const override { return "sql"; }
+  std::optional<Result<Json>> call(std::string_view command, const Json& args, const Caller&) override {
+    if (command != "select" && command != "execute") return std::nullopt;
+    return Result<Json>(args);
+  }
+  std::optional<Json> answer_at_once(std::string_view command, const Json& args, const Caller&) override {
+    if (command != "select") return std::nullopt;
+    return Json{{"at_once", args}};
+  }
+};
+
+TEST(ShellCore, AnswersAtOnceOnlyWhatACallWouldBeAllowedToRun) {
+  ShellParts parts;
+  parts.plugins.push_back(std::make_unique<QuickSql>());
+  parts.handler = [](std::string_view, const Json&, CommandContext&, std::optional<Result<Json>>& answer) {
+    answer.emplace(Json("handled"));
+    return true;
+  };
+  Shell shell(std::move(parts));
+  const Json args = {{"q", 1}};
+  EXPECT_EQ(shell.answer_at_once(Caller{}, "plugin:sql|select", args), (Json{{"at_once", args}}));
+  Caller other_page{"main", "", false};
+  Caller other_window{"other", ""};
+  std::stop_source gone;
+  Caller left{"main", ""};
+  left.gone = gone.get_token();
+  gone.request_stop();
+  for (const Caller* who : {&other_page, &other_window, &left}) {
+    EXPECT_EQ(shell.answer_at_once(*who, "plugin:sql|select", args), std::nullopt) << who->window_label;
+  }
+  for (const char* name : {"plugin:sql|execute", "plugin:sql|drop", "plugin:sql", "plugin:nearpay|status",
+                           "plugin:os|platform", "print_raw", "select"}) {
+    EXPECT_EQ(shell.answer_at_once(Caller{}, name, args), std::nullopt) << name;
+  }
 }
 
 TEST(ShellCore, EventsReachEveryLiveSubscriptionUntilUnlisten) {
@@ -153,6 +193,28 @@ TEST(PageMessages, WriteBinaryValuesAsByteArrays) {
   row["name"] = "\xff\xfe شاي";
   EXPECT_EQ(page_json_text(Json::array({row, 1.5, nullptr, true})),
             R"([{"picture":[0,9,10,99,100,255],"empty":[],"name":"�� شاي"},1.5,null,true])");
+}
+
+// The answer's text is Json::dump's, invalid UTF-8 replaced, whether a value is written by the
+// page's own writer (plain texts, whole numbers) or by the serializer (everything else).
+TEST(PageMessages, WriteTheTextJsonDumpWrites) {
+  Json row = Json::object();
+  for (const char* key : {"", "plain", "with \"quote\"", "back\\slash", "tab\there", "\x01\x1f",
+                          "\x7f", "شاي", "bad \xff", "slash/"}) {
+    row[key] = key;
+  }
+  const Json values = Json::array(
+      {row, Json::object(), Json::array(), 0, -1, std::numeric_limits<std::int64_t>::min(),
+       std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::uint64_t>::max(),
+       1.0, -0.0, 0.1, 1e300, 2.5e-8, true, false, nullptr,
+       Json::array({Json::array({"nested", Json{{"k", "v\n"}}})}),
+       std::string("nul\0inside", 10), "\xe2\x82", "emoji \xf0\x9f\x98\x80"});
+  for (const Json& value : values) {
+    EXPECT_EQ(page_json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
+        << value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  }
+  EXPECT_EQ(page_json_text(values, "<", ">"),
+            "<" + values.dump(-1, ' ', false, Json::error_handler_t::replace) + ">");
 }
 
 }  // namespace

@@ -99,5 +99,16 @@ TEST(Startup, FailuresEndWithTheirStatus) {
   EXPECT_EQ(taken_port.status, 2);
 }
 
+// libcurl and libcups (with the TLS libraries they bring) are opened at the first web API call or
+// printer command: a start loads neither before the window.
+TEST(Startup, LoadsNeitherLibcurlNorLibcupsAtStart) {
+  std::string binary = std::string(ZELVORA_BINARY_DIR) + "/zelvora-pos";
+  auto loaded = run_binary("LD_DEBUG=libs " + binary + " --nonsense");
+  EXPECT_EQ(loaded.status, 2);
+  EXPECT_NE(loaded.output.find("libgtk-3.so"), std::string::npos) << "no loader trace";
+  EXPECT_EQ(loaded.output.find("libcurl"), std::string::npos);
+  EXPECT_EQ(loaded.output.find("libcups"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zelvora::shell
