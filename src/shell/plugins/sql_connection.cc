@@ -70,6 +70,9 @@ struct SqlConnection::Handle {
   std::vector<std::pair<std::string, StatementPtr>> kept;
   // Hashes of the texts that outran select_at_once's budget, the most recent last.
   std::vector<std::size_t> slow;
+  // "PRAGMA busy_timeout": the wait for other connections' locks as it stands (the page may
+  // set its own), which select_at_once puts back after its own run without one.
+  StatementPtr busy_timeout;
 };
 
 namespace {
@@ -460,6 +463,10 @@ Result<std::shared_ptr<SqlConnection>> SqlConnection::open(const std::filesystem
   handle->db = std::move(db);
   handle->folder = std::filesystem::weakly_canonical(std::filesystem::absolute(path).parent_path(), ec);
   handle->time_limit = time_limit;
+  sqlite3_stmt* busy_timeout = nullptr;
+  if (sqlite3_prepare_v2(handle->db.get(), "PRAGMA busy_timeout", -1, &busy_timeout, nullptr) == SQLITE_OK) {
+    handle->busy_timeout.reset(busy_timeout);
+  }
   sqlite3_progress_handler(handle->db.get(), kStopCheckSteps, stop_check, handle.get());
   sqlite3_set_authorizer(handle->db.get(), authorize, handle.get());
   return std::make_shared<SqlConnection>(std::move(handle));
@@ -507,6 +514,16 @@ std::optional<Json> rows_of_read(Handle& handle, std::string_view query, const J
   return rows;
 }
 
+// The connection's wait for other connections' locks, in milliseconds; none when unknown.
+std::optional<int> busy_timeout_of(Handle& handle) {
+  sqlite3_stmt* query = handle.busy_timeout.get();
+  if (query == nullptr) return std::nullopt;
+  std::optional<int> ms;
+  if (sqlite3_step(query) == SQLITE_ROW) ms = sqlite3_column_int(query, 0);
+  sqlite3_reset(query);
+  return ms;
+}
+
 }  // namespace
 
 std::optional<Json> SqlConnection::select_at_once(std::string_view query, const Json& values,
@@ -516,21 +533,24 @@ std::optional<Json> SqlConnection::select_at_once(std::string_view query, const 
   Handle& handle = *handle_;
   const std::size_t key = std::hash<std::string_view>{}(query);
   if (std::find(handle.slow.begin(), handle.slow.end(), key) != handle.slow.end()) return std::nullopt;
+  const std::optional<int> busy_ms = busy_timeout_of(handle);
+  if (!busy_ms) return std::nullopt;
   handle.deadline = Clock::now() + budget;
   handle.stopped = StopReason::none;
   handle.refusal.clear();
   // Another connection's lock is waited for on a worker, never here.
   struct Armed {
     Handle& handle;
-    explicit Armed(Handle& h) : handle(h) {
+    int busy_ms;
+    Armed(Handle& h, int ms) : handle(h), busy_ms(ms) {
       handle.armed = true;
       sqlite3_busy_timeout(handle.db.get(), 0);
     }
     ~Armed() {
       handle.armed = false;
-      sqlite3_busy_timeout(handle.db.get(), kBusyTimeoutMs);
+      sqlite3_busy_timeout(handle.db.get(), busy_ms);
     }
-  } armed(handle);
+  } armed(handle, *busy_ms);
   std::optional<Json> rows = rows_of_read(handle, query, values);
   if (handle.stopped == StopReason::time) {
     if (handle.slow.size() >= kSlowRemembered) handle.slow.erase(handle.slow.begin());

@@ -598,6 +598,11 @@ TEST_F(AtOnceTest, LeavesTheConnectionsWaitForOtherWritersAsItWas) {
   EXPECT_EQ(writing.get(), 2u);
   EXPECT_EQ(at_once("SELECT name FROM products ORDER BY id"),
             Json::parse(R"([{"name":"other"},{"name":"mine"}])"));
+  // The page's own wait stays as it set it.
+  execute("PRAGMA busy_timeout = 1234");
+  select("SELECT count(*) AS n FROM products");
+  EXPECT_EQ(at_once("SELECT count(*) AS n FROM products"), Json::parse(R"([{"n":2}])"));
+  EXPECT_EQ(select("PRAGMA busy_timeout"), Json::parse(R"([{"timeout":1234}])"));
 }
 
 // The window opens the page's database while GTK and WebKit start; the page's load takes it.
