@@ -19,6 +19,7 @@ const std::string kBinaryDir = ZELVORA_BINARY_DIR;
 // ZELVORA_BIN names another build of the program (an earlier one, for a before and after).
 const std::string kBinary = std::getenv("ZELVORA_BIN") ? std::getenv("ZELVORA_BIN") : kBinaryDir + "/zelvora-pos";
 constexpr int kPatience = 300;
+constexpr double kSaleGoalMs = 4;
 
 fs::path probe(const fs::path& folder, int sales) {
   std::ifstream in(std::string(ZELVORA_BENCH_DIR) + "/pos/sale_probe.js");
@@ -88,6 +89,11 @@ int run(RunCleanup& cleanup, int argc, char** argv) {
   line("confirm -> toast in the page", dom, commit);
   line("confirm -> the frame that draws the toast", drawn, commit);
   std::printf("%.2f calls per confirm\n", all.empty() ? 0.0 : calls / static_cast<double>(all.size()));
+  // The toast's goal: twice the 4 ms a sale may take through the bridge (bench/sales).
+  if (!dom.empty()) {
+    const double goal = 2 * kSaleGoalMs;
+    std::printf("goal %.0f ms median to the toast in the page: %s\n", goal, median_of(dom) <= goal ? "met" : "MISSED");
+  }
   cleanup.remove_folder(work);
   return 0;
 }

@@ -3,6 +3,7 @@
 // the rows, and is matched as a range of UTC timestamps so the created_at index serves it.
 import { getDatabase } from '../data/database'
 import type { BatchStatement } from '../data/sqlTypes'
+import type { SqlCondition } from './saleTypes'
 
 export interface LocalDayBounds {
   /** Local midnight that starts the day, as ISO-8601 UTC. */
@@ -33,8 +34,8 @@ const NEXT_NUMBER_SQL = {
                 WHERE created_at >= ? AND created_at < ?`,
 } as const
 
-function nextNumberStatement(table: keyof typeof NEXT_NUMBER_SQL): BatchStatement {
-  const { start, end } = localDayBounds()
+function nextNumberStatement(table: keyof typeof NEXT_NUMBER_SQL, day: LocalDayBounds = localDayBounds()): BatchStatement {
+  const { start, end } = day
   return { query: NEXT_NUMBER_SQL[table], values: [start, end], rows: true }
 }
 
@@ -50,8 +51,13 @@ export function dailyNumberOf(rows: Array<Record<string, unknown>>): number {
 }
 
 /** The read of the day's next order number, for a batch (see dailyNumberOf). */
-export function nextDailyOrderNumberStatement(): BatchStatement {
-  return nextNumberStatement('sales')
+export function nextDailyOrderNumberStatement(day?: LocalDayBounds): BatchStatement {
+  return nextNumberStatement('sales', day)
+}
+
+/** A condition that holds while `next` is the local day's next order number, for a guarded statement. */
+export function nextDailyOrderNumberIs(next: number, day: LocalDayBounds): SqlCondition {
+  return { sql: `(${NEXT_NUMBER_SQL.sales}) = ?`, values: [day.start, day.end, next] }
 }
 
 /** The next order number of the local day (1 for the day's first sale). */

@@ -10,8 +10,8 @@ import { saleZatcaStatements, submitSaleToZatca } from '../documents'
 import { printSaleThenOpenDrawer } from '../printing'
 import { buildSalePayload, type SaleDraft } from './salePayload'
 import { buildSaleReceipt, type SaleReceiptSource } from './saleReceiptRecord'
-import { createLocalSaleRecord, getLocalSale, type CreatedLocalSale } from './sales'
-import type { SalePayload } from './saleTypes'
+import { createLocalSaleInOneCall, createLocalSaleRecord, getLocalSale, type CreatedLocalSale, type SaleOptions } from './sales'
+import type { SalePayload, SqlCondition } from './saleTypes'
 
 /** What the receipt takes from the screen besides the sale itself. */
 export type ReceiptContext = Pick<
@@ -20,6 +20,26 @@ export type ReceiptContext = Pick<
 > & {
   /** The business profile the screen loaded at start; read afresh when it has none. */
   profile?: BusinessProfile | null
+  /**
+   * The session the screen read at start. While it is still the latest session row, the sale is
+   * stored in one call that checks so, in place of reading the session first.
+   */
+  session?: HeldSession | null
+}
+
+/** What a sale takes from the session. */
+export interface HeldSession {
+  tenant_id: string
+  domain: string
+}
+
+// The latest session row names the same tenant and domain, as getAuthSession would read it.
+function stillSignedIn(session: HeldSession): SqlCondition {
+  return {
+    sql: `EXISTS (SELECT 1 FROM (SELECT tenant_id, domain FROM auth_session ORDER BY id DESC LIMIT 1) s
+                  WHERE s.tenant_id IS ? AND s.domain IS ?)`,
+    values: [session.tenant_id, session.domain],
+  }
 }
 
 export interface StoredScreenSale {
@@ -65,21 +85,28 @@ async function printReceipt(
   await printSaleThenOpenDrawer(receipt, payload.payment_mode)
 }
 
+async function storeAfterSessionRead(payload: SalePayload, options: SaleOptions): Promise<CreatedLocalSale> {
+  const session = await getAuthSession()
+  if (!session) throw new FrameError('common.loginSessionMissing')
+  return createLocalSaleRecord({ tenant_id: session.tenant_id, domain: session.domain, payload }, options)
+}
+
 /**
  * Stores the draft as a sale and answers it. Fails only before the sale is stored: with
  * `common.loginSessionMissing` without a session, or with createLocalSale's refusal; then nothing
  * is stored. Reporting, the read-back, the receipt and the drawer never fail it.
  */
 export async function storeScreenSale(draft: SaleDraft, context: ReceiptContext): Promise<StoredScreenSale> {
-  const session = await getAuthSession()
-  if (!session) throw new FrameError('common.loginSessionMissing')
   const payload = buildSalePayload(draft)
   // The day's order number is drawn in the sale's own read and written with its row; the key
   // is set here so it keeps its place in the stored record.
   payload.order_number = null
   // The reporting settings are read and the sale marked in the sale's own batch when it can.
-  const request = { tenant_id: session.tenant_id, domain: session.domain, payload }
-  const sale = await createLocalSaleRecord(request, { alongside: saleZatcaStatements })
+  const options = { alongside: saleZatcaStatements }
+  const held = context.session
+  const sale =
+    (held && (await createLocalSaleInOneCall({ ...held, payload }, options, [stillSignedIn(held)]))) ||
+    (await storeAfterSessionRead(payload, options))
   payload.order_number = sale.orderNumber
 
   const reportingOn = await bestEffort('Offline ZATCA processing failed:', () => submitSaleToZatca(sale.id, sale.alongside))

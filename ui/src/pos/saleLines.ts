@@ -180,3 +180,41 @@ export function stockDecrement(line: SaleLine, warehouseId: number, at: string):
     [line.quantity, at, line.productId, warehouseId],
   )
 }
+
+/**
+ * The lines of a sale that may be stored in one call, each assumed to be a stocked product with
+ * enough stock (guardedStockDecrement checks that inside the batch); null when a line needs the
+ * checks' own reads: an invalid product id or quantity, no VAT rate of its own (the product's
+ * would be read), or a product on two lines.
+ */
+export function assumedStockedLines(payload: SalePayload): SaleLine[] | null {
+  const ids = lineProductIds(payload)
+  if (new Set(ids).size !== ids.length) return null
+  const lines: SaleLine[] = []
+  for (const [index, productId] of ids.entries()) {
+    const quantity = lineQuantity(payload, index)
+    if (productId === 0 || !Number.isFinite(quantity) || quantity <= 0) return null
+    if (isMissing(elementAt(payload.tax_rate, index))) return null
+    lines.push({ productId, quantity, isService: false, stockBefore: null, productPayload: {}, index })
+  }
+  return lines
+}
+
+/**
+ * stockDecrement of an assumed line, changing its row only when the checks would have passed it
+ * as a stocked product: the product exists, its record cannot read as a service (no "service" in
+ * any case and no \u escape in its text), and its stock row holds a number of at least the
+ * quantity. Run with mustChange, so a line the checks would treat otherwise fails the batch.
+ */
+export function guardedStockDecrement(line: SaleLine, warehouseId: number, at: string): BatchStatement {
+  return {
+    query: `UPDATE product_warehouses SET quantity = quantity - ?, updated_at = ?
+     WHERE product_id = ? AND warehouse_id = ?
+       AND typeof(quantity) IN ('integer', 'real') AND quantity >= ?
+       AND EXISTS (SELECT 1 FROM products p WHERE p.id = ?
+                   AND (p.payload IS NULL
+                        OR (instr(lower(p.payload), 'service') = 0 AND instr(p.payload, '\\u') = 0)))`,
+    values: [line.quantity, at, line.productId, warehouseId, line.quantity, line.productId],
+    mustChange: true,
+  }
+}

@@ -2,6 +2,7 @@
 // builds it (line data as parallel arrays, element i of each array belonging to line i), the
 // stored line and the customer record of the sale screen.
 import type { KitchenOrderType } from '../kitchen'
+import type { SqlValue } from '../data/sqlTypes'
 
 /** One set of order types for sales, held orders and kitchen orders. */
 export type OrderType = KitchenOrderType
@@ -124,4 +125,10 @@ export interface CartLine {
   kitchen_note: string
   warehouse_id: number
   warehouse_stock: number
+}
+
+/** An SQL condition with its bound values, which a guarded statement of a sale's batch holds to. */
+export interface SqlCondition {
+  sql: string
+  values: SqlValue[]
 }

@@ -15,11 +15,27 @@ import { GUARD_CHANGED_NOTHING, type BatchResult } from '../data/sqlTypes'
 import { writeAllOrNothing, sqlStatement, type BatchStatement } from '../data/allOrNothing'
 import type { SqlDatabase } from '../data/sqlClient'
 import { createKitchenOrderForSale, kitchenSaleReadStatements, type KitchenSaleRead } from '../kitchen'
-import { dailyNumberOf, nextDailyOrderNumber, nextDailyOrderNumberStatement } from './dailyNumbers'
+import {
+  dailyNumberOf,
+  localDayBounds,
+  nextDailyOrderNumber,
+  nextDailyOrderNumberIs,
+  nextDailyOrderNumberStatement,
+  type LocalDayBounds,
+} from './dailyNumbers'
 import { kitchenOrderRequest } from './saleKitchen'
-import { checkSaleLines, checkSaleLinesAgainst, productStockStatement, saleItemInsert, stockDecrement, type SaleLine } from './saleLines'
+import {
+  assumedStockedLines,
+  checkSaleLines,
+  checkSaleLinesAgainst,
+  guardedStockDecrement,
+  productStockStatement,
+  saleItemInsert,
+  stockDecrement,
+  type SaleLine,
+} from './saleLines'
 import { ensureSaleProjectColumns } from './saleProjectColumns'
-import type { CreateSaleRequest, LocalSaleRow, SalePayload } from './saleTypes'
+import type { CreateSaleRequest, LocalSaleRow, SalePayload, SqlCondition } from './saleTypes'
 
 export const PROJECT_NOT_FOUND = 'المشروع المحدد غير موجود'
 export const WAREHOUSE_MISSING = 'المستودع غير محدد'
@@ -45,6 +61,9 @@ export async function checkedProjectId(value: unknown): Promise<string | null> {
 interface SaleReads {
   reference: string
   take: BatchStatement | null
+  /** The counter as read, when the batch read it; the day the order number was counted in. */
+  counter?: AllocatedNumber
+  day?: LocalDayBounds
   burn(): Promise<void>
   projectId(): Promise<string | null>
   orderNumber(): Promise<number>
@@ -76,9 +95,10 @@ async function readsForSale(
   needsOrderNumber: boolean,
 ): Promise<SaleReads> {
   const projectId = trimOrNull(payload.project_id)
+  const day = localDayBounds()
   const statements: BatchStatement[] = [documentCounterStatement('sale')]
   if (projectId !== null) statements.push({ query: PROJECT_QUERY, values: [projectId], rows: true })
-  if (needsOrderNumber) statements.push(nextDailyOrderNumberStatement())
+  if (needsOrderNumber) statements.push(nextDailyOrderNumberStatement(day))
   statements.push(productStockStatement(payload, warehouseId))
   let results: Rows[]
   try {
@@ -94,6 +114,8 @@ async function readsForSale(
   return {
     reference: counter ? referenceOf('sale', counter) : await nextDocumentNumber('sale'),
     take,
+    counter,
+    day,
     burn: async () => {
       if (take) await db.execute(take.query, take.values)
     },
@@ -180,6 +202,11 @@ async function storeSale(
     if (error === GUARD_CHANGED_NOTHING) throw error
     await writeAllOrNothing(document)
   }
+  logStockDeducted(h, lines)
+  return answers
+}
+
+function logStockDeducted(h: SaleHeader, lines: SaleLine[]): void {
   for (const line of lines) {
     if (line.isService || line.stockBefore === null) continue
     console.log('Offline stock deducted:', {
@@ -190,7 +217,6 @@ async function storeSale(
       after: line.stockBefore - line.quantity,
     })
   }
-  return answers
 }
 
 // A kitchen failure never undoes the sale: it is logged and the sale goes on.
@@ -232,21 +258,141 @@ export interface CreatedLocalSale {
 export async function createLocalSaleRecord(request: CreateSaleRequest, options: SaleOptions = {}): Promise<CreatedLocalSale> {
   const db = await getDatabase()
   await ensureSaleProjectColumns(db)
+  const quick = await storeInOneCall(db, request, options, [])
+  if (quick) return quick
   try {
-    return await storeLocalSale(request, options, (payload, warehouseId, needsOrderNumber) =>
+    return await storeLocalSale(db, request, options, (payload, warehouseId, needsOrderNumber) =>
       readsForSale(db, payload, warehouseId, needsOrderNumber),
     )
   } catch (error) {
     // Another document took the number between the read and the write: nothing was stored, and
     // the sale is taken again the way that spends its number first.
     if (error !== GUARD_CHANGED_NOTHING) throw error
-    return storeLocalSale(request, options, (payload, warehouseId) => readsOneByOne(payload, warehouseId))
+    return storeLocalSale(db, request, options, (payload, warehouseId) => readsOneByOne(payload, warehouseId))
   }
+}
+
+/**
+ * createLocalSaleRecord in one call, which also holds to `assuming` (conditions on what the caller
+ * read before, checked in the batch); null when the sale cannot be taken so, and then nothing
+ * was stored or spent: the caller takes its own steps and createLocalSaleRecord.
+ */
+export async function createLocalSaleInOneCall(
+  request: CreateSaleRequest,
+  options: SaleOptions,
+  assuming: SqlCondition[],
+): Promise<CreatedLocalSale | null> {
+  const db = await getDatabase()
+  await ensureSaleProjectColumns(db)
+  return storeInOneCall(db, request, options, assuming)
+}
+
+// What the sale last stored through a handle leaves the next one to assume: the counter as it
+// reads now and the local day's next order number. The one-call sale builds its rows on them and
+// its batch checks every assumption, so a wrong one stores nothing and the sale is taken the
+// usual way; each sale stored sets them again.
+interface NextSale {
+  counter: AllocatedNumber
+  order: { day: LocalDayBounds; next: number } | null
+}
+
+const nextSales = new WeakMap<SqlDatabase, NextSale>()
+
+function rememberNextSale(db: SqlDatabase, taken: AllocatedNumber | undefined, day: LocalDayBounds | null, orderNumber: number): void {
+  if (!taken || typeof taken.current_number !== 'number' || !Number.isInteger(taken.current_number)) return
+  nextSales.set(db, {
+    counter: { ...taken, current_number: taken.current_number + 1 },
+    order: day ? { day, next: orderNumber + 1 } : null,
+  })
+}
+
+const sameDay = (a: LocalDayBounds, b: LocalDayBounds) => a.start === b.start && a.end === b.end
+
+// takeDocumentNumberStatement of the assumed counter, which changes its row only when the prefix,
+// the padding and every condition still hold, too.
+function takeAssumedNumber(counter: AllocatedNumber, conditions: SqlCondition[]): BatchStatement {
+  const take = takeDocumentNumberStatement('sale', counter)
+  return {
+    ...take,
+    query: [take.query, 'AND prefix IS ? AND padding IS ?', ...conditions.map((c) => `AND ${c.sql}`)].join('\n     '),
+    values: [...(take.values ?? []), counter.prefix, counter.padding, ...conditions.flatMap((c) => c.values)],
+  }
+}
+
+// The sale in one batch that reads nothing before it: the reference and the order number the last
+// sale left, every line a stocked product with stock enough. The guarded statements fail the
+// batch whole when any of that is not so; the rows are then those the checks' reads would give,
+// in the same order (the stock read rides along for the log's quantities before the sale).
+async function storeInOneCall(
+  db: SqlDatabase,
+  request: CreateSaleRequest,
+  options: SaleOptions,
+  assuming: SqlCondition[],
+): Promise<CreatedLocalSale | null> {
+  const next = nextSales.get(db)
+  nextSales.delete(db)
+  const payload: SalePayload = request.payload ?? {}
+  const warehouseId = Number(payload.warehouse_id)
+  if (!next || trimOrNull(payload.project_id) !== null) return null
+  if (!Number.isFinite(warehouseId) || warehouseId === 0) return null
+  const assumed = assumedStockedLines(payload)
+  if (!assumed) return null
+  let orderNumber = Number(payload.order_number ?? 0)
+  const needsOrderNumber = !Number.isFinite(orderNumber) || orderNumber <= 0
+  const day = localDayBounds()
+  const conditions = [...assuming]
+  if (needsOrderNumber) {
+    if (!next.order || !sameDay(next.order.day, day)) return null
+    orderNumber = next.order.next
+    conditions.push(nextDailyOrderNumberIs(orderNumber, day))
+  }
+
+  const saleId = newLocalId()
+  const at = nowIso()
+  const reference = referenceOf('sale', next.counter)
+  const stored: JsonRecord = { ...payload, local_sale_id: saleId }
+  if (reference) stored.reference_no = reference
+  if (needsOrderNumber) stored.order_number = orderNumber
+  const header: SaleHeader = { saleId, request, stored, warehouseId, projectId: null, orderNumber, at }
+  const document = [
+    takeAssumedNumber(next.counter, conditions),
+    productStockStatement(payload, warehouseId),
+    saleInsert(header),
+    ...assumed.map((line) => saleItemInsert(saleId, payload, line, at)),
+    ...assumed.map((line) => guardedStockDecrement(line, warehouseId, at)),
+  ]
+  const kitchen = kitchenSaleReadStatements(saleId)
+  const extra = options.alongside?.(saleId) ?? []
+  let results: BatchResult[]
+  try {
+    results = await db.batchWithRows([...document, ...kitchen, ...extra])
+  } catch {
+    return null
+  }
+  rememberNextSale(db, next.counter, needsOrderNumber ? day : null, orderNumber)
+  const kitchenEnd = document.length + kitchen.length
+  const written: StoredSale = {
+    kitchen: results.slice(document.length, kitchenEnd) as KitchenSaleRead,
+    alongside: options.alongside ? results.slice(kitchenEnd) : undefined,
+  }
+  let lines = assumed
+  try {
+    lines = checkSaleLinesAgainst(payload, results[1] as Rows)
+  } catch (error) {
+    console.error('Sale stock read failed:', error)
+  }
+  logStockDeducted(header, lines)
+  return finishStoredSale(header, reference, written)
 }
 
 type ReadsOf = (payload: SalePayload, warehouseId: number, needsOrderNumber: boolean) => Promise<SaleReads>
 
-async function storeLocalSale(request: CreateSaleRequest, options: SaleOptions, readsOf: ReadsOf): Promise<CreatedLocalSale> {
+async function storeLocalSale(
+  db: SqlDatabase,
+  request: CreateSaleRequest,
+  options: SaleOptions,
+  readsOf: ReadsOf,
+): Promise<CreatedLocalSale> {
   const saleId = newLocalId()
   const at = nowIso()
   const payload: SalePayload = request.payload ?? {}
@@ -280,15 +426,20 @@ async function storeLocalSale(request: CreateSaleRequest, options: SaleOptions, 
     if (error !== GUARD_CHANGED_NOTHING) await spendRefusedNumber(reads)
     throw error
   }
+  rememberNextSale(db, reads.counter, needsOrderNumber ? (reads.day ?? null) : null, orderNumber)
+  return finishStoredSale(header, reference, written)
+}
 
-  await sendToKitchen(header, reference, written.kitchen)
+// After the sale's batch: the kitchen order, the log, and what the caller hears.
+async function finishStoredSale(h: SaleHeader, reference: string, written: StoredSale): Promise<CreatedLocalSale> {
+  await sendToKitchen(h, reference, written.kitchen)
   console.log('Local sale created:', {
-    id: saleId,
+    id: h.saleId,
     reference_no: reference,
-    order_number: orderNumber,
-    order_type: payload.order_type ?? 'takeaway',
+    order_number: h.orderNumber,
+    order_type: h.request.payload?.order_type ?? 'takeaway',
   })
-  return { id: saleId, reference, orderNumber, payload: JSON.stringify(stored), alongside: written.alongside }
+  return { id: h.saleId, reference, orderNumber: h.orderNumber, payload: JSON.stringify(h.stored), alongside: written.alongside }
 }
 
 // The refusal is what the caller hears; a failure to spend the number is only logged.

@@ -104,6 +104,32 @@ describe('paying', () => {
     expect(console.error).toHaveBeenCalledWith('Offline ZATCA processing failed:', expect.anything())
   })
 
+  test('a sale under way is drawn busy from the next frame, and neither closes nor sells twice', async () => {
+    await find('[data-product="1"]').trigger('click')
+    press('F2')
+    await until(() => find('[data-test="payment-dialog"]').exists())
+    let release!: () => void
+    const gate = new Promise<void>((done) => (release = done))
+    screen.env.shell.handle('plugin:sql|batch', async (args) => {
+      await gate
+      return screen.env.shell.usual('plugin:sql|batch', args)
+    })
+    await find('[data-test="payment-confirm"]').trigger('click')
+    // Before the frame that draws it, the sale is under way all the same.
+    press('Escape')
+    press('F8')
+    await find('[data-test="payment-confirm"]').trigger('click')
+    await until(() => find('[data-test="payment-confirm"]').attributes('disabled') !== undefined)
+    expect(text('[data-test="payment-confirm"]')).toContain('جاري حفظ البيع')
+    expect(find('[data-test="payment-cancel"]').attributes('disabled')).toBeDefined()
+    press('Escape')
+    expect(find('[data-test="payment-dialog"]').exists()).toBe(true)
+    release()
+    await until(() => find('[data-test="sale-toast"]').exists())
+    await until(() => find('[data-test="cart-empty"]').exists())
+    expect(count('sales')).toBe(1)
+  })
+
   test('a refused sale keeps the dialog and the cart', async () => {
     await find('[data-product="1"]').trigger('click')
     await find('[data-test="complete-sale"]').trigger('click')

@@ -7,7 +7,7 @@ import { shownMessage, type ShownMessage } from '../../frame/messages'
 import { zeroPad } from '../../data/values'
 import type { BusinessProfile } from '../../data/businessSettings'
 import { paymentOpeningRefusal, saleRefusal } from '../saleChecks'
-import { storeScreenSale, type ReceiptContext } from '../saleCompletion'
+import { storeScreenSale, type HeldSession, type ReceiptContext } from '../saleCompletion'
 import type { PaymentMode, SaleDraft } from '../salePayload'
 import type { SaleMoney } from '../saleMoney'
 import type { CartLine } from '../saleTypes'
@@ -54,6 +54,8 @@ export interface SalePaymentOptions {
   cashCustomerName: () => string
   /** The business profile the screen holds for receipts; null when it could not be read. */
   businessProfile: () => BusinessProfile | null
+  /** The session the screen read at start, if any. */
+  session?: () => HeldSession | null
   /** The screen's error line, for refusals while the dialog is closed. */
   showBanner: (message: ShownMessage) => void
   toast: SaleToast
@@ -69,7 +71,10 @@ export function useSalePayment(options: SalePaymentOptions) {
   const paid = ref<number | string>(0)
   const note = ref('')
   const open = ref(false)
+  /** The sale's busy state as the dialog draws it: from the first frame after the confirm. */
   const saving = ref(false)
+  // Set the moment a sale starts, before its first await: the guard against a second one.
+  let storing = false
   const opening = ref(false)
   /** The dialog's own message line. */
   const message = ref<ShownMessage | null>(null)
@@ -133,12 +138,12 @@ export function useSalePayment(options: SalePaymentOptions) {
 
   /** Cancel, × and a tap beside: not while saving or while the catalogue loads. */
   function close(): void {
-    if (!saving.value && !options.screenBusy()) hide()
+    if (!storing && !options.screenBusy()) hide()
   }
 
   /** Escape: only a running save keeps the dialog. */
   function closeOnEscape(): void {
-    if (!saving.value) hide()
+    if (!storing) hide()
   }
 
   function resetPayment(): void {
@@ -152,7 +157,7 @@ export function useSalePayment(options: SalePaymentOptions) {
   }
 
   async function completeSale(): Promise<void> {
-    if (saving.value) return
+    if (storing) return
     clearMessages()
     const refusal = saleRefusal({
       ...checkInput(),
@@ -165,7 +170,12 @@ export function useSalePayment(options: SalePaymentOptions) {
       message.value = refusal
       return
     }
-    saving.value = true
+    storing = true
+    // Drawn with the next frame, which is when it would first show: the sale's call leaves
+    // before the dialog is redrawn, and the frame draws what holds then.
+    requestAnimationFrame(() => {
+      if (storing) saving.value = true
+    })
     const lines = [...cart.lines.value]
     let stored
     try {
@@ -177,16 +187,18 @@ export function useSalePayment(options: SalePaymentOptions) {
         lineName: options.lineName,
         cashCustomerName: options.cashCustomerName(),
         profile: options.businessProfile(),
+        session: options.session?.() ?? null,
       }
       stored = await storeScreenSale(draft, context)
     } catch (error) {
+      storing = false
       saving.value = false
       message.value = shownMessage(error, 'pos.msg108')
       return
     }
     // The sale is stored. The toast is drawn first, on its own: emptying the cart and closing the
     // dialog redraw much of the screen, so they follow in the next frame. Until the cart is empty
-    // `saving` stays set, which refuses a second confirm.
+    // the sale stays marked, which refuses a second confirm.
     options.toast.show(saleSavedMessage(stored.orderNumber), SALE_SAVED_TOAST_MS)
     try {
       await afterNextPaint()
@@ -195,6 +207,7 @@ export function useSalePayment(options: SalePaymentOptions) {
       open.value = false
       resetPayment()
       forgetStoredCart()
+      storing = false
       saving.value = false
     }
     try {

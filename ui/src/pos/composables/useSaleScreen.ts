@@ -102,6 +102,7 @@ export function useSaleScreen() {
     currentStock,
     cashCustomerName: () => t('pos.msg082'),
     businessProfile: () => businessProfile,
+    session: () => (session.value ? { tenant_id: session.value.tenantId, domain: session.value.domain } : null),
     showBanner,
     toast,
     screenBusy: () => catalogue.loading.value,
