@@ -1,5 +1,5 @@
 // What a start loads before the sign-in page's first frame: the entry, the root component and the
-// router with the sign-in page, and what they import statically, and the one font face fetched
+// router with the sign-in page, and what they import statically, and the font faces fetched
 // with the page. Everything else waits for its first use, so none of it may slip into that set.
 import { existsSync, readFileSync } from 'node:fs'
 import { dirname, join, relative } from 'node:path'
@@ -54,13 +54,16 @@ describe('the start', () => {
     expect(modules).not.toContain(file)
   })
 
-  // The first frame's text waits for its font: fetched with the page, it is in by then.
-  it('fetches the regular text face with the page, one the stylesheet declares', () => {
+  // The first frame's text waits for its faces: fetched with the page, they are in by then. The
+  // sign-in page uses every weight but the light one.
+  it('fetches the faces of the first page with the page, each one the stylesheet declares', () => {
     const html = readFileSync(join(SOURCE, '../index.html'), 'utf8')
     const preloaded = [...html.matchAll(/<link rel="preload" href="([^"]+)" as="font"[^>]*crossorigin/g)].map((m) => m[1])
-    expect(preloaded).toEqual(['/fonts/Tajawal-Regular.ttf'])
-    expect(existsSync(join(SOURCE, '../public', preloaded[0]))).toBe(true)
+    expect(preloaded).toEqual(['Regular', 'Medium', 'Bold', 'ExtraBold'].map((face) => `/fonts/Tajawal-${face}.ttf`))
     const css = readFileSync(join(SOURCE, 'frame/styles/app.css'), 'utf8')
-    expect(css).toMatch(/font-weight: 400;\s*font-display: swap;\s*src: url\('\/fonts\/Tajawal-Regular\.ttf'\)/)
+    for (const file of preloaded) {
+      expect(existsSync(join(SOURCE, '../public', file))).toBe(true)
+      expect(css).toContain(`src: url('${file}') format('truetype');`)
+    }
   })
 })
