@@ -499,7 +499,6 @@ Result<Json> SqlConnection::select(const SqlStatement& statement, std::stop_toke
 
 namespace {
 
-// The rows of a plain statement that only reads, when it succeeds; nothing otherwise.
 // The rows of a kept statement that only reads, when it succeeds; nothing otherwise. Only a kept
 // one: preparing a statement cannot be stopped part-way, and a long text may take a while.
 std::optional<Json> rows_of_read(Handle& handle, std::string_view query, const Json& values) {

@@ -31,9 +31,7 @@ void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
-// Calls submitted and not yet answered, one count per Lane; only the main loop touches it.
-using InFlight = std::array<unsigned, 4>;
-static_assert(static_cast<std::size_t>(Lane::commands) + 1 == std::tuple_size_v<InFlight>);
+static_assert(static_cast<std::size_t>(Lane::commands) + 1 == std::tuple_size_v<CallsInFlight>);
 
 // The page's reply and what answers it. The worker writes the answer (as text, made there); the
 // main loop sends it, in place when it came within kAnswerInPlace, otherwise from a job the
@@ -44,7 +42,7 @@ struct Handoff {
   std::optional<Result<std::string>> answer;
   ReplyPtr reply;
   GObjectPtr<JSCContext> js;
-  std::shared_ptr<InFlight> in_flight;
+  std::shared_ptr<CallsInFlight> in_flight;
   Lane lane = Lane::commands;
 
   // On the main loop, once the answer is in.
@@ -77,7 +75,7 @@ WindowBridge::WindowBridge(Shell& shell, WebKitWebView* view, WebKitUserContentM
       view_(view),
       content_(content),
       life_(std::make_shared<Life>()),
-      in_flight_(std::make_shared<std::array<unsigned, 4>>()) {
+      in_flight_(std::make_shared<CallsInFlight>()) {
   life_->view = view;
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "zelvora", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::zelvora", G_CALLBACK(on_message), this);

@@ -18,6 +18,9 @@
 
 namespace zelvora::shell {
 
+// Calls submitted and not yet answered, one count per Lane; only the main loop touches it.
+using CallsInFlight = std::array<unsigned, 4>;
+
 class WindowBridge {
  public:
   WindowBridge(Shell& shell, WebKitWebView* view, WebKitUserContentManager* content);
@@ -42,8 +45,8 @@ class WindowBridge {
   WebKitWebView* view_;
   WebKitUserContentManager* content_;
   std::shared_ptr<Life> life_;
-  // Calls submitted and not yet answered, one count per Lane (shared with their answers).
-  std::shared_ptr<std::array<unsigned, 4>> in_flight_;
+  // Calls submitted and not yet answered (shared with their answers).
+  std::shared_ptr<CallsInFlight> in_flight_;
   std::string page_id_;
   std::uint64_t ticket_ = 0;
   std::uint64_t pages_ = 0;

@@ -124,17 +124,26 @@ async function allocateNumber(documentType: string): Promise<AllocatedNumber | u
 
 /** The reference of an allocated number, with the type's defaults where the row lacks them. */
 export function referenceOf(documentType: string, allocated: AllocatedNumber): string {
+  const reference = referenceText(documentType, allocated)
+  logReferenceGenerated(documentType, allocated, reference)
+  return reference
+}
+
+/** referenceOf without its log line, for a number that is only spent if its batch holds. */
+export function referenceText(documentType: string, allocated: AllocatedNumber): string {
   const defaults = defaultsOf(documentType)
   const number = positiveInteger(allocated.current_number, 1)
   const padding = positiveInteger(allocated.padding, DEFAULT_PADDING)
   const stored = allocated.prefix === null ? '' : String(allocated.prefix).trim()
-  const reference = formatDocumentNumber(stored === '' ? defaults.prefix : stored, number, padding)
+  return formatDocumentNumber(stored === '' ? defaults.prefix : stored, number, padding)
+}
+
+export function logReferenceGenerated(documentType: string, allocated: AllocatedNumber, reference: string): void {
   console.log('Document reference generated:', {
     document_type: documentType,
     reference,
-    next_number: number + 1,
+    next_number: positiveInteger(allocated.current_number, 1) + 1,
   })
-  return reference
 }
 
 /**

@@ -6,8 +6,10 @@ import { getDatabase } from '../data/database'
 import { finiteOr, idOrNull, newLocalId, nowIso, textOrNull, trimOrNull, type JsonRecord } from '../data/values'
 import {
   documentCounterStatement,
+  logReferenceGenerated,
   nextDocumentNumber,
   referenceOf,
+  referenceText,
   takeDocumentNumberStatement,
   type AllocatedNumber,
 } from '../data/documentNumbers'
@@ -170,6 +172,27 @@ interface StoredSale {
   alongside?: BatchResult[]
 }
 
+// The sale's document, then the kitchen's reads of the stored sale and the caller's statements,
+// in one batch: every answer, and those of the kitchen and the caller apart.
+async function batchWithAnswers(
+  db: SqlDatabase,
+  document: BatchStatement[],
+  saleId: string,
+  alongside: AlongsideSale | undefined,
+): Promise<{ results: BatchResult[]; written: StoredSale }> {
+  const kitchen = kitchenSaleReadStatements(saleId)
+  const extra = alongside?.(saleId) ?? []
+  const results = await db.batchWithRows([...document, ...kitchen, ...extra])
+  const kitchenEnd = document.length + kitchen.length
+  return {
+    results,
+    written: {
+      kitchen: results.slice(document.length, kitchenEnd) as KitchenSaleRead,
+      alongside: alongside ? results.slice(kitchenEnd) : undefined,
+    },
+  }
+}
+
 // The reference spent, the sales row, its lines in cart order and the stock decrements, in one
 // atomic batch, followed by the kitchen's reads of the stored sale and the caller's statements,
 // whose answers it keeps. Should that batch fail, it is tried once more with the sale alone: a
@@ -188,16 +211,9 @@ async function storeSale(
     ...lines.map((line) => saleItemInsert(h.saleId, payload, line, h.at)),
     ...lines.flatMap((line) => stockDecrement(line, h.warehouseId, h.at) ?? []),
   ]
-  const kitchen = kitchenSaleReadStatements(h.saleId)
-  const extra = alongside?.(h.saleId) ?? []
   let answers: StoredSale = {}
   try {
-    const results = await (await getDatabase()).batchWithRows([...document, ...kitchen, ...extra])
-    const kitchenEnd = document.length + kitchen.length
-    answers = {
-      kitchen: results.slice(document.length, kitchenEnd) as KitchenSaleRead,
-      alongside: alongside ? results.slice(kitchenEnd) : undefined,
-    }
+    answers = (await batchWithAnswers(await getDatabase(), document, h.saleId, alongside)).written
   } catch (error) {
     if (error === GUARD_CHANGED_NOTHING) throw error
     await writeAllOrNothing(document)
@@ -349,7 +365,7 @@ async function storeInOneCall(
 
   const saleId = newLocalId()
   const at = nowIso()
-  const reference = referenceOf('sale', next.counter)
+  const reference = referenceText('sale', next.counter)
   const stored: JsonRecord = { ...payload, local_sale_id: saleId }
   if (reference) stored.reference_no = reference
   if (needsOrderNumber) stored.order_number = orderNumber
@@ -361,20 +377,16 @@ async function storeInOneCall(
     ...assumed.map((line) => saleItemInsert(saleId, payload, line, at)),
     ...assumed.map((line) => guardedStockDecrement(line, warehouseId, at)),
   ]
-  const kitchen = kitchenSaleReadStatements(saleId)
-  const extra = options.alongside?.(saleId) ?? []
-  let results: BatchResult[]
+  let batch: { results: BatchResult[]; written: StoredSale }
   try {
-    results = await db.batchWithRows([...document, ...kitchen, ...extra])
+    batch = await batchWithAnswers(db, document, saleId, options.alongside)
   } catch {
     return null
   }
+  const { results, written } = batch
+  // Only now is the number spent: a failed guess logs nothing, and the usual way logs its own.
+  logReferenceGenerated('sale', next.counter, reference)
   rememberNextSale(db, next.counter, needsOrderNumber ? day : null, orderNumber)
-  const kitchenEnd = document.length + kitchen.length
-  const written: StoredSale = {
-    kitchen: results.slice(document.length, kitchenEnd) as KitchenSaleRead,
-    alongside: options.alongside ? results.slice(kitchenEnd) : undefined,
-  }
   let lines = assumed
   try {
     lines = checkSaleLinesAgainst(payload, results[1] as Rows)

@@ -181,6 +181,18 @@ describe('a sale in one call', () => {
     expect(quick.calls.slice(1)).toEqual([2, 1])
     expect(quick.rows.filter((row) => row.startsWith('kitchen_orders '))).toHaveLength(1)
   })
+
+  test('logs the reference it stores once, also when its guess went wrong', async () => {
+    const quick = await run([plain(), plain(), () => nextDocumentNumber('sale'), plain()], false, '2026-03-01T09:00:00.000Z')
+    const logged = vi
+      .mocked(console.log)
+      .mock.calls.filter(([text]) => text === 'Document reference generated:')
+      .map(([, detail]) => (detail as { reference: string }).reference)
+    const stored = quick.outcomes.map((outcome) => outcome.split(' ')[0])
+    // the third reference is the other writer's
+    expect(logged).toEqual([stored[0], stored[1], expect.any(String), stored[2]])
+    expect(new Set(logged).size).toBe(4)
+  })
 })
 
 const line = (id: number, quantity: number): CartLine => ({
